@@ -1,0 +1,109 @@
+// rilk remembers the directories a user works in and takes them back there.
+//
+//   rilk -add   records the working directory in ~/.rilk.db
+//   rilk        shows the recent directories and writes the chosen one,
+//               with a newline, to standard error
+//
+// main parses the command line and runs one of the two modes; every failure
+// after parsing ends in one report, "panic: " and the error's text, with
+// exit status 2, after the database handle has been closed.
+
+#include <errno.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+#include "fs.h"
+#include "io.h"
+#include "options.h"
+#include "picker/picker.h"
+#include "store/database.h"
+#include "store/store.h"
+
+namespace rilk {
+namespace {
+
+constexpr int kExitFailure = 2;
+
+// A file that holds nothing (missing, or left empty by a first run that
+// ended before its schema was made) gets the schema; any other outcome of
+// the query leaves the file to the store.
+bool needsSchema(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+Error pickMode(Database& db) {
+  Result<std::vector<std::string>> recent = dirList(db);
+  if (!recent.error.ok()) return recent.error;
+  PickResult picked = pick("Pick a directory", recent.value, 0, 0);
+  if (!picked.error.ok()) return picked.error;
+  (void)writeAll(STDERR_FILENO, picked.text + "\n");
+  return {};
+}
+
+Error runWith(Database& db, const Options& options) {
+  Result<std::string> path = dbPath();
+  if (!path.error.ok()) return path.error;
+  if (needsSchema(path.value)) {
+    if (Error e = create(db); !e.ok()) return e;
+  }
+
+  Result<std::string> dir = workingDir(systemFileSystem(), ::getenv("PWD"));
+  if (!dir.error.ok()) return dir.error;
+
+  if (options.add) return dirInsert(db, dir.value);
+  return pickMode(db);
+}
+
+int report(const Error& error) {
+  // The report is the last word of the run: a reader that has gone must not
+  // turn exit status 2 into death by SIGPIPE.
+  ::signal(SIGPIPE, SIG_IGN);
+  (void)writeAll(STDERR_FILENO, "panic: " + error.text() + "\n");
+  return kExitFailure;
+}
+
+int run(const Options& options) {
+  Result<std::string> path = dbPath();
+  if (!path.error.ok()) return report(path.error);
+  Error error;
+  {
+    Database db(std::move(path.value));
+    error = runWith(db, options);
+    (void)db.close();
+  }
+  if (!error.ok()) return report(error);
+  return 0;
+}
+
+}  // namespace
+}  // namespace rilk
+
+int main(int argc, char** argv) {
+  using namespace rilk;
+  std::string_view program = argc > 0 ? argv[0] : "rilk";
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+  ParseOutcome parsed = parseOptions(args);
+  switch (parsed.kind) {
+    case ParseOutcome::Kind::kHelp:
+      (void)writeAll(STDERR_FILENO, usageText(program));
+      return kExitFailure;
+    case ParseOutcome::Kind::kRejected:
+      (void)writeAll(STDERR_FILENO,
+                     parsed.message + "\n" + usageText(program));
+      return kExitFailure;
+    case ParseOutcome::Kind::kOk:
+      break;
+  }
+  return run(parsed.options);
+}

@@ -1,0 +1,32 @@
+// The directory store: where the database file lives, its schema, recording
+// a directory and reading the recent list. Every operation goes through a
+// Database handle that main owns for the run.
+#ifndef RILK_STORE_STORE_H_
+#define RILK_STORE_STORE_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+
+namespace rilk {
+
+class Database;
+
+// The database file's path: the home directory joined with ".rilk.db",
+// cleaned lexically.
+Result<std::string> dbPath();
+
+// Creates the table and its unique index in a new file.
+Error create(Database& db);
+
+// Records `dir` with the current time, replacing its earlier row.
+Error dirInsert(Database& db, std::string_view dir);
+
+// The recent list: one to nine directories, newest first.
+Result<std::vector<std::string>> dirList(Database& db);
+
+}  // namespace rilk
+
+#endif  // RILK_STORE_STORE_H_

@@ -1,0 +1,72 @@
+// Console is the picker's only contact with the terminal. For the time of
+// each read() it puts standard input into raw mode, decodes key bytes, applies
+// its own action for each key to a one-line edit line and calls the key
+// callback once per key; all output goes through write(), which keeps the
+// edit line out of the way while a read is in progress.
+//
+// open(), setKeyCallback(), read() and close() are called from one thread.
+// The key callback may call write() and width().
+#ifndef RILK_TERMINAL_CONSOLE_H_
+#define RILK_TERMINAL_CONSOLE_H_
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+#include "terminal/keys.h"
+
+namespace rilk {
+
+using EditLine = std::vector<KeyCode>;
+
+struct KeyReply {
+  EditLine line;    // replacement edit line
+  int cursor = 0;   // replacement cursor
+  bool apply = false;
+};
+
+using KeyCallback =
+    std::function<KeyReply(const EditLine& line, int cursor, KeyCode code)>;
+
+struct ReadResult {
+  std::string text;  // the edit line in UTF-8
+  Error error;       // consoleInterrupt(), consoleEof() or none
+};
+
+struct WriteResult {
+  size_t count = 0;
+  Error error;
+};
+
+// The two fixed errors that end a read: "Interrupt" and "EOF".
+const Error& consoleInterrupt();
+const Error& consoleEof();
+
+class Console {
+ public:
+  // Queries the screen width and whether the terminal is interactive. Never
+  // fails, changes no terminal setting and writes nothing.
+  static std::unique_ptr<Console> open();
+  virtual ~Console() = default;
+
+  virtual void setKeyCallback(KeyCallback callback) = 0;
+  // Blocks until Enter or Line feed (the line, no error), Interrupt (the
+  // line, consoleInterrupt()) or end of input (empty, consoleEof()).
+  virtual ReadResult read() = 0;
+  // Writes all of `bytes` to standard output in one write; wrapped around the
+  // edit line while a read is in progress.
+  virtual WriteResult write(std::string_view bytes) = 0;
+  // The screen width that governs the erase sequence: columns, 0, or -1
+  // when neither standard output nor standard error is a terminal.
+  virtual int width() = 0;
+  // Stops decoding and restores the terminal; a second call does nothing.
+  virtual Error close() = 0;
+};
+
+}  // namespace rilk
+
+#endif  // RILK_TERMINAL_CONSOLE_H_
