@@ -1,0 +1,1 @@
+# Installation of the man page and shell files, and the Debian package.
