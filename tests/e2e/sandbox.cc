@@ -1,0 +1,447 @@
+#include "sandbox.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace rilk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  ASSERT_TRUE(out.good()) << path;
+}
+
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int decodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+std::vector<char*> cArgs(const std::vector<std::string>& args) {
+  std::vector<char*> out;
+  for (const std::string& a : args) out.push_back(const_cast<char*>(a.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+// Appends what is readable on `fd` to `out`; false at end of file.
+bool drain(int fd, std::string& out) {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      out.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    return false;  // end of file, or EIO from a pty whose slave has closed
+  }
+}
+
+void setNonBlocking(int fd) {
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+}  // namespace
+
+bool canUnshare() {
+  static const bool ok =
+      ::system("unshare -rm true >/dev/null 2>&1") == 0;
+  return ok;
+}
+
+bool isRoot() { return ::geteuid() == 0; }
+
+Sandbox::Sandbox() {
+  std::string tmpl = (fs::temp_directory_path() / "rilk-e2e-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << strerror(errno);
+  }
+  root_ = tmpl;
+  // The plain user of runAs-style runs must be able to reach the home.
+  ::chmod(root_.c_str(), 0755);
+  home_ = root_ + "/home";
+  passwd_ = root_ + "/passwd";
+  nsswitch_ = root_ + "/nsswitch.conf";
+  fs::create_directory(home_);
+  ::chown(home_.c_str(), kPlainUid, kPlainUid);
+  writeText(nsswitch_, "passwd: files\n");
+  setPasswdHome(home_);
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ignored;
+  // Undo modes that tests set, so that removal can reach everything.
+  for (auto it = fs::recursive_directory_iterator(
+           root_, fs::directory_options::skip_permission_denied, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      ::chmod(it->path().c_str(), 0755);
+    }
+  }
+  ::chmod(root_.c_str(), 0755);
+  fs::remove_all(root_, ignored);
+}
+
+void Sandbox::setPasswdHome(const std::string& home, bool known) {
+  std::string text;
+  if (known) text += "root:x:0:0:root:" + home + ":/bin/sh\n";
+  text += "plain:x:" + std::to_string(kPlainUid) + ":" +
+          std::to_string(kPlainUid) + ":plain:" + home + ":/bin/sh\n";
+  writeText(passwd_, text);
+}
+
+std::string Sandbox::makeDir(const std::string& relative) const {
+  std::string path = root_ + "/" + relative;
+  fs::create_directories(path);
+  return path;
+}
+
+std::vector<std::string> Sandbox::wrap(
+    const RunOptions& options, const std::vector<std::string>& command) const {
+  // Inside the new mount namespace: cover the user database, enter the
+  // working directory (which sets PWD), then apply the environment changes.
+  static const char kScript[] =
+      "mount --bind \"$1\" /etc/passwd && "
+      "mount --bind \"$2\" /etc/nsswitch.conf && "
+      "cd \"$3\" && export PWD && shift 3 && exec \"$@\"";
+  std::vector<std::string> argv;
+  if (options.as_plain_user) {
+    argv = {"unshare", "-m"};
+  } else {
+    argv = {"unshare", "-rm"};
+  }
+  argv.insert(argv.end(), {"sh", "-c", kScript, "sh", passwd_, nsswitch_,
+                           options.cwd.empty() ? home_ : options.cwd});
+  if (options.as_plain_user) {
+    const std::string id = std::to_string(kPlainUid);
+    argv.insert(argv.end(), {"setpriv", "--reuid=" + id, "--regid=" + id,
+                             "--clear-groups"});
+  }
+  argv.push_back("env");
+  for (const std::string& change : options.env) {
+    if (!change.empty() && change[0] == '-') {
+      argv.push_back("-u");
+      argv.push_back(change.substr(1));
+    } else {
+      argv.push_back(change);
+    }
+  }
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
+}
+
+RunResult Sandbox::run(const RunOptions& options,
+                       std::vector<std::string> command) {
+  if (command.empty()) {
+    command = {RILK_BINARY};
+    command.insert(command.end(), options.args.begin(), options.args.end());
+  }
+  std::vector<std::string> argv = wrap(options, command);
+
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) ||
+      ::pipe2(err, O_CLOEXEC)) {
+    ADD_FAILURE() << "pipe: " << strerror(errno);
+    return {};
+  }
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    ::signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> args = cArgs(argv);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  // Small inputs fit the pipe; the program may never read them.
+  {
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &old);
+    if (!options.stdin_data.empty()) {
+      (void)!::write(in[1], options.stdin_data.data(),
+                     options.stdin_data.size());
+    }
+    ::sigaction(SIGPIPE, &old, nullptr);
+  }
+  ::close(in[1]);
+
+  RunResult result;
+  setNonBlocking(out[0]);
+  setNonBlocking(err[0]);
+  bool out_open = true, err_open = true;
+  const int64_t deadline = nowMs() + options.timeout_seconds * 1000;
+  while (out_open || err_open) {
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int left = static_cast<int>(deadline - nowMs());
+    if (left <= 0) {
+      ::kill(pid, SIGKILL);
+      ADD_FAILURE() << "rilk did not end within " << options.timeout_seconds
+                    << " s";
+      break;
+    }
+    if (::poll(fds, 2, left) < 0 && errno != EINTR) break;
+    if (out_open && fds[0].revents) out_open = drain(out[0], result.out);
+    if (err_open && fds[1].revents) err_open = drain(err[0], result.err);
+    if (!out_open) fds[0].fd = -1;
+  }
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = decodeStatus(status);
+  return result;
+}
+
+std::vector<std::string> query(const std::string& db_file,
+                               const std::string& sql) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+      SQLITE_OK) {
+    ADD_FAILURE() << "open " << db_file << ": " << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return rows;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+  } else {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        if (i > 0) row += "|";
+        if (sqlite3_column_type(stmt, i) == SQLITE_NULL) {
+          row += "NULL";
+        } else {
+          const auto* text =
+              reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+          row.append(text, static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
+        }
+      }
+      rows.push_back(row);
+    }
+    if (rc != SQLITE_DONE) ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return rows;
+}
+
+void execute(const std::string& db_file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  char* message = nullptr;
+  if (sqlite3_open(db_file.c_str(), &db) != SQLITE_OK ||
+      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    ADD_FAILURE() << sql << ": "
+                  << (message ? message : sqlite3_errmsg(db));
+  }
+  sqlite3_free(message);
+  sqlite3_close(db);
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+PtySession::PtySession(Sandbox& sandbox, RunOptions options, int columns,
+                       int rows, bool log_writes) {
+  if (log_writes) {
+    log_path_ = sandbox.root() + "/writes-" + std::to_string(nowMs()) + "-" +
+                std::to_string(reinterpret_cast<uintptr_t>(this));
+    options.env.push_back("RILK_WRITE_LOG=" + log_path_);
+    options.env.push_back(std::string("LD_PRELOAD=") + RILK_WRITE_LOG_LIB);
+    const char* asan = ::getenv("ASAN_OPTIONS");
+    options.env.push_back(std::string("ASAN_OPTIONS=") +
+                          (asan ? std::string(asan) + ":" : "") +
+                          "verify_asan_link_order=0");
+  }
+  std::vector<std::string> command = {RILK_BINARY};
+  command.insert(command.end(), options.args.begin(), options.args.end());
+  std::vector<std::string> argv = sandbox.wrap(options, command);
+
+  int err[2];
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << strerror(errno);
+    return;
+  }
+  winsize size = {};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ == 0) {
+    ::dup2(err[1], 2);
+    ::signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> args = cArgs(argv);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(err[1]);
+  err_fd_ = err[0];
+  if (pid_ < 0) {
+    ADD_FAILURE() << "forkpty: " << strerror(errno);
+    return;
+  }
+  setNonBlocking(master_);
+  setNonBlocking(err_fd_);
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && status_ < 0) {
+    ::kill(pid_, SIGKILL);
+    int status;
+    ::waitpid(pid_, &status, 0);
+  }
+  if (master_ >= 0) ::close(master_);
+  if (err_fd_ >= 0) ::close(err_fd_);
+}
+
+void PtySession::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pump(10);
+      continue;
+    }
+    if (n <= 0) {
+      ADD_FAILURE() << "write to the terminal: " << strerror(errno);
+      return;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void PtySession::pump(int timeout_ms) {
+  pollfd fds[2] = {{master_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+  if (master_ < 0) fds[0].fd = -1;
+  if (err_fd_ < 0) fds[1].fd = -1;
+  if (::poll(fds, 2, timeout_ms) <= 0) return;
+  if (fds[0].revents && !drain(master_, screen_)) {
+    ::close(master_);
+    master_ = -1;
+  }
+  if (fds[1].revents && !drain(err_fd_, err_)) {
+    ::close(err_fd_);
+    err_fd_ = -1;
+  }
+}
+
+bool PtySession::waitFor(std::string_view text, size_t from, int timeout_ms) {
+  const int64_t deadline = nowMs() + timeout_ms;
+  for (;;) {
+    if (screen_.size() >= from &&
+        screen_.find(text, from) != std::string::npos) {
+      return true;
+    }
+    int left = static_cast<int>(deadline - nowMs());
+    if (left <= 0 || (master_ < 0 && err_fd_ < 0)) return false;
+    pump(left);
+  }
+}
+
+int PtySession::wait(int timeout_ms) {
+  if (status_ >= 0) return status_;
+  const int64_t deadline = nowMs() + timeout_ms;
+  int status = 0;
+  for (;;) {
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) break;
+    if (nowMs() >= deadline) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      ADD_FAILURE() << "rilk did not end within " << timeout_ms << " ms";
+      break;
+    }
+    pump(20);
+  }
+  // Collect what is still buffered in the terminal and the pipe.
+  while (master_ >= 0 || err_fd_ >= 0) {
+    size_t before = screen_.size() + err_.size();
+    pump(50);
+    if (screen_.size() + err_.size() == before) break;
+  }
+  status_ = decodeStatus(status);
+  return status_;
+}
+
+std::vector<std::string> PtySession::writes() const {
+  std::vector<std::string> out;
+  std::optional<std::string> log = readFile(log_path_);
+  if (!log) return out;
+  size_t pos = 0;
+  while (pos + 4 <= log->size()) {
+    uint32_t len;
+    memcpy(&len, log->data() + pos, 4);
+    pos += 4;
+    if (pos + len > log->size()) break;
+    out.push_back(log->substr(pos, len));
+    pos += len;
+  }
+  return out;
+}
+
+termios PtySession::attributes() const {
+  termios t = {};
+  if (::tcgetattr(master_, &t) != 0) {
+    ADD_FAILURE() << "tcgetattr: " << strerror(errno);
+  }
+  return t;
+}
+
+void PtySession::resize(int columns, int rows) {
+  winsize size = {};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
+bool sameAttributes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+}  // namespace rilk::test

@@ -1,0 +1,147 @@
+// Sandbox runs the built rilk against a crafted user database: a temporary
+// directory holding a home, a passwd file and an nsswitch.conf that says
+// "passwd: files", bind-mounted over /etc in a private mount namespace
+// (`unshare -rm`, so the run is uid 0 of a user namespace). Where
+// permissions matter, runAs() uses a plain mount namespace and setpriv to an
+// unprivileged uid instead, which needs real root.
+//
+// Nothing outside the temporary directory is touched; it is removed when the
+// Sandbox is destroyed.
+#ifndef RILK_TESTS_E2E_SANDBOX_H_
+#define RILK_TESTS_E2E_SANDBOX_H_
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rilk::test {
+
+// The uid that runAs() switches to; its passwd entry is written too.
+inline constexpr uid_t kPlainUid = 4242;
+
+struct RunOptions {
+  std::vector<std::string> args;   // after the program name
+  std::string cwd;                 // empty: the home directory
+  // Environment changes, applied after `cd`: "NAME=value", or "-NAME" to
+  // unset. PWD is whatever `cd` set unless changed here.
+  std::vector<std::string> env;
+  std::string stdin_data;          // fed through a pipe, then closed
+  bool as_plain_user = false;      // run as kPlainUid (needs real root)
+  int timeout_seconds = 30;
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+};
+
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  // The sandbox's own directory; everything lives below it.
+  const std::string& root() const { return root_; }
+  // The home directory given to the user (created, empty).
+  const std::string& home() const { return home_; }
+  std::string dbFile() const { return home_ + "/.rilk.db"; }
+
+  // Rewrites the passwd file. `home` is the entry's home field as it stands.
+  // With `known` false the run's uid has no entry at all.
+  void setPasswdHome(const std::string& home, bool known = true);
+
+  // Runs rilk, with options.args, in the crafted user database; or, when
+  // `command` is given, that command in rilk's place.
+  RunResult run(const RunOptions& options,
+                std::vector<std::string> command = {});
+  RunResult run(std::vector<std::string> args) {
+    RunOptions options;
+    options.args = std::move(args);
+    return run(options);
+  }
+
+  // The argument vector that starts `command` in the sandbox's namespaces,
+  // for callers that fork themselves (a pseudo-terminal session).
+  std::vector<std::string> wrap(const RunOptions& options,
+                                const std::vector<std::string>& command) const;
+
+  // Makes a directory (and its parents) below root(); returns its path.
+  std::string makeDir(const std::string& relative) const;
+
+ private:
+  std::string root_;
+  std::string home_;
+  std::string passwd_;
+  std::string nsswitch_;
+};
+
+// True when this process may use `unshare -rm` (user namespaces allowed).
+bool canUnshare();
+// True when runAs-style runs are possible (real root).
+bool isRoot();
+
+// Queries a database with the sqlite3 C API: every row of `sql`, its columns
+// joined with "|" (NULL shown as "NULL"). Fails the test on an error.
+std::vector<std::string> query(const std::string& db_file,
+                               const std::string& sql);
+// Executes statements, failing the test on an error.
+void execute(const std::string& db_file, const std::string& sql);
+
+// The whole content of a file, or nullopt when it cannot be read.
+std::optional<std::string> readFile(const std::string& path);
+
+// A run of rilk on a pseudo-terminal of a fixed size: standard input and
+// output are the terminal; standard error goes to a pipe of its own. When
+// `log_writes` is set, every write(2) the program makes to standard output
+// is also recorded, one record per call.
+class PtySession {
+ public:
+  PtySession(Sandbox& sandbox, RunOptions options, int columns = 80,
+             int rows = 24, bool log_writes = true);
+  ~PtySession();  // kills the program if it is still running
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  void send(std::string_view bytes);
+  // Reads terminal output until `text` has appeared in everything read so
+  // far (searching from `from`); false on timeout or end of output.
+  bool waitFor(std::string_view text, size_t from = 0, int timeout_ms = 5000);
+  // Everything the terminal received so far.
+  const std::string& screen() const { return screen_; }
+  // Waits for the program to end, drains its output; returns the status
+  // (exit status, or 128 + signal).
+  int wait(int timeout_ms = 10000);
+  // Standard error, complete after wait().
+  const std::string& err() const { return err_; }
+  // The writes to standard output, one string per write(2), as logged.
+  std::vector<std::string> writes() const;
+  // The terminal's attributes as the program sees them.
+  termios attributes() const;
+  void resize(int columns, int rows);
+  pid_t pid() const { return pid_; }
+
+ private:
+  void pump(int timeout_ms);
+
+  int master_ = -1;
+  int err_fd_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::string screen_;
+  std::string err_;
+  std::string log_path_;
+};
+
+// Equal as far as a program can tell: flags, control characters and speeds.
+bool sameAttributes(const termios& a, const termios& b);
+
+}  // namespace rilk::test
+
+#endif  // RILK_TESTS_E2E_SANDBOX_H_
