@@ -1,9 +1,228 @@
 #include "picker/picker.h"
 
-namespace rilk {
+#include <algorithm>
+#include <memory>
 
-PickResult pick(std::string_view, const std::vector<std::string>&, int, int) {
-  return {0, {}, Error("not built")};
+#include "picker/display.h"
+#include "picker/frame_writer.h"
+#include "terminal/console.h"
+
+namespace rilk {
+namespace {
+
+// An item row's prefix (marker, space, and "▸ " or two spaces) takes four
+// columns, and one stays free so that no row reaches the last column, where
+// terminals differ on when they wrap. The selected line's "✔ " takes two.
+constexpr int kRowReserve = 5;
+constexpr int kSelectedReserve = 3;
+
+std::string helpLine() {
+  std::string line = styled(kFaint, "Use the arrow keys to navigate:");
+  for (std::string_view arrow : {"↓", "↑", "→", "←"}) {
+    line += ' ';
+    line += styled(kFaint, arrow);
+  }
+  line += ' ';
+  return line;
+}
+
+std::string itemRow(const PickerState& state, int index, int row, int rows,
+                    std::string_view entry, int screen_width) {
+  std::string line;
+  if (row == 0) {
+    line = state.canPageUp() ? "↑" : " ";
+  } else if (row == rows - 1) {
+    line = state.canPageDown() ? "↓" : " ";
+  } else {
+    line = " ";
+  }
+  line += ' ';
+  std::string shown =
+      shownEntry(entry, screen_width, screen_width - kRowReserve);
+  if (index == state.cursor) {
+    line += styled(kBold, "▸");
+    line += ' ';
+    line += styled(kUnderline, shown);
+  } else {
+    line += "  ";
+    line += shown;
+  }
+  return line;
+}
+
+Error abortError(const Error& error) {
+  if (error.text() == consoleInterrupt().text()) return Error("^C");
+  if (error.text() == consoleEof().text()) return Error("^D");
+  return error;
+}
+
+}  // namespace
+
+std::string styled(int code, std::string_view text) {
+  std::string out = "\x1b[" + std::to_string(code) + "m";
+  out += text;
+  if (!text.ends_with(kSgrReset)) out += kSgrReset;
+  return out;
+}
+
+PickerState PickerState::place(int count, int cursor, int window_start) {
+  PickerState state;
+  state.count = count;
+  state.cursor = std::max(std::min(cursor, count - 1), 0);
+  state.window_start = std::min(std::max(window_start, 0), state.cursor);
+  return state;
+}
+
+void PickerState::applyKey(KeyCode code) {
+  switch (code) {
+    case key::kDown:
+    case 'j':
+      cursorDown();
+      break;
+    case key::kUp:
+    case 'k':
+      cursorUp();
+      break;
+    case key::kLeft:
+    case 'h':
+      pageUp();
+      break;
+    case key::kRight:
+    case 'l':
+      pageDown();
+      break;
+    default:
+      break;
+  }
+}
+
+void PickerState::cursorDown() {
+  if (cursor < count - 1) ++cursor;
+  if (cursor >= window_start + kWindowSize) {
+    window_start = cursor - kWindowSize + 1;
+  }
+}
+
+void PickerState::cursorUp() {
+  if (cursor > 0) --cursor;
+  if (cursor < window_start) window_start = cursor;
+}
+
+void PickerState::pageUp() {
+  window_start = std::max(0, window_start - kWindowSize);
+  if (window_start < cursor) cursor = window_start;
+}
+
+void PickerState::pageDown() {
+  if (count < kWindowSize) {
+    window_start = 0;
+  } else {
+    window_start = std::min(count - kWindowSize, window_start + kWindowSize);
+  }
+  if (window_start == cursor) {
+    cursor = count - 1;
+  } else if (cursor < window_start) {
+    cursor = window_start;
+  }
+}
+
+int PickerState::windowEnd() const {
+  return std::min(count, window_start + kWindowSize);
+}
+
+bool PickerState::hasActiveRow() const {
+  return cursor >= window_start && cursor < windowEnd();
+}
+
+std::vector<std::string> frameLines(std::string_view label,
+                                    const std::vector<std::string>& entries,
+                                    const PickerState& state,
+                                    int screen_width) {
+  std::vector<std::string> lines;
+  lines.reserve(2 + kWindowSize);
+  lines.push_back(helpLine());
+  lines.push_back(styled(kBlue, "?") + " " + std::string(label) + ": ");
+  const int rows = state.windowEnd() - state.window_start;
+  for (int row = 0; row < rows; ++row) {
+    const int index = state.window_start + row;
+    lines.push_back(
+        itemRow(state, index, row, rows, entries[index], screen_width));
+  }
+  if (!state.hasActiveRow()) {
+    lines.emplace_back();
+    lines.emplace_back("No results");
+  }
+  return lines;
+}
+
+std::string selectedLine(std::string_view entry, int screen_width) {
+  return styled(kGreen, styled(kGreen, "✔")) + " " +
+         styled(kFaint, shownEntry(entry, screen_width,
+                                   screen_width - kSelectedReserve));
+}
+
+PickResult pick(std::string_view label, const std::vector<std::string>& entries,
+                int cursor, int window_start) {
+  std::unique_ptr<Console> console = Console::open();
+  return pickOn(*console, label, entries, cursor, window_start);
+}
+
+PickResult pickOn(Console& console, std::string_view label,
+                  const std::vector<std::string>& entries, int cursor,
+                  int window_start) {
+  // SIGNAL-RESTORE CALL SITE: tell terminal/ the cursor is hidden here, before
+  // the write, once it provides the call (noteCursorHidden(true)).
+  (void)console.write(kHideCursor);
+  FrameWriter writer(
+      [&console](std::string_view bytes) { return console.write(bytes).error; });
+  PickerState state =
+      PickerState::place(static_cast<int>(entries.size()), cursor, window_start);
+
+  auto drawFrame = [&] {
+    const int width = console.width();  // read anew: a resize shows next frame
+    for (const std::string& line : frameLines(label, entries, state, width)) {
+      (void)writer.writeLine(line);
+    }
+    (void)writer.flush();
+  };
+  // The end of a run replaces the whole area by one line.
+  auto drawLast = [&](std::string_view line) {
+    writer.restart();
+    (void)writer.writeLine(line);
+    (void)writer.flush();
+  };
+  console.setKeyCallback([&](const EditLine&, int, KeyCode code) {
+    // The keys that end a read draw nothing, so the end of the run below
+    // is always the last thing written.
+    if (!isEndingKey(code)) {
+      state.applyKey(code);
+      drawFrame();
+    }
+    return KeyReply{{}, 0, true};
+  });
+
+  PickResult result;
+  for (;;) {
+    ReadResult read = console.read();
+    if (!read.error.ok()) {
+      result.error = abortError(read.error);
+      drawLast("");
+      break;
+    }
+    // With no active row (an empty list) there is nothing to confirm.
+    if (state.hasActiveRow()) {
+      result.index = state.cursor;
+      result.text = entries[state.cursor];
+      drawLast(selectedLine(result.text, console.width()));
+      break;
+    }
+  }
+  (void)console.write(kShowCursor);
+  // SIGNAL-RESTORE CALL SITE: tell terminal/ the cursor is shown again, after
+  // the write, once it provides the call (noteCursorHidden(false)).
+  (void)console.close();
+  console.setKeyCallback(nullptr);  // it refers to this frame's locals
+  return result;
 }
 
 }  // namespace rilk

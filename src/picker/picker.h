@@ -1,5 +1,9 @@
 // pick shows a list of entries under a label on the terminal, lets the user
 // move a highlight with the keys and returns the entry the user confirms.
+//
+// pick opens the terminal console itself; pickOn runs the same picker on a
+// console that the caller owns, which must outlive the call. After every key
+// the whole frame is rebuilt from PickerState and redrawn in place.
 #ifndef RILK_PICKER_PICKER_H_
 #define RILK_PICKER_PICKER_H_
 
@@ -8,8 +12,11 @@
 #include <vector>
 
 #include "error.h"
+#include "terminal/keys.h"
 
 namespace rilk {
+
+class Console;
 
 struct PickResult {
   int index = 0;     // position of the chosen entry
@@ -19,6 +26,74 @@ struct PickResult {
 
 PickResult pick(std::string_view label, const std::vector<std::string>& entries,
                 int cursor, int window_start);
+
+PickResult pickOn(Console& console, std::string_view label,
+                  const std::vector<std::string>& entries, int cursor,
+                  int window_start);
+
+// The sequences the picker writes itself:
+//
+//   kHideCursor  ESC [ ? 2 5 l   DECTCEM off: hide the cursor
+//   kShowCursor  ESC [ ? 2 5 h   DECTCEM on: show it again
+//   kSgrReset    ESC [ 0 m       SGR 0: back to the plain style
+//   styled(c, t)  ESC [ c m, t, SGR 0, with these SGR codes c:
+//     kBold 1 (the active row's marker), kFaint 2 (the help line, the
+//     selected entry), kUnderline 4 (the active entry), kGreen 32 (the
+//     check mark), kBlue 34 (the label's question mark)
+inline constexpr std::string_view kHideCursor = "\x1b[?25l";
+inline constexpr std::string_view kShowCursor = "\x1b[?25h";
+inline constexpr std::string_view kSgrReset = "\x1b[0m";
+inline constexpr int kBold = 1;
+inline constexpr int kFaint = 2;
+inline constexpr int kUnderline = 4;
+inline constexpr int kGreen = 32;
+inline constexpr int kBlue = 34;
+
+// "ESC [ code m" + text + the reset, which is left out when text already
+// ends with it.
+std::string styled(int code, std::string_view text);
+
+inline constexpr int kWindowSize = 5;  // item rows on screen
+
+// The highlight and the visible window over `count` entries. Invariant:
+// 0 <= window_start <= cursor < window_start + kWindowSize, and cursor <
+// count unless the list is empty.
+struct PickerState {
+  int count = 0;
+  int cursor = 0;
+  int window_start = 0;
+
+  // Clamps a caller's initial cursor and window start into the invariant.
+  static PickerState place(int count, int cursor, int window_start);
+
+  // Moves for the key: Down/j, Up/k, Left/h (page up), Right/l (page
+  // down). Every other code leaves the state alone.
+  void applyKey(KeyCode code);
+  void cursorDown();
+  void cursorUp();
+  void pageUp();
+  void pageDown();
+
+  int windowEnd() const;  // one past the last visible entry
+  bool canPageUp() const { return window_start > 0; }
+  bool canPageDown() const { return window_start + kWindowSize < count; }
+  // Whether the cursor's entry is among the visible rows (not so only for
+  // an empty list).
+  bool hasActiveRow() const;
+};
+
+// The lines of one frame: the help line, the label line, an item row per
+// visible entry, and "No results" after an empty line when no row is
+// active. Entries are shown in their display form, fitted to
+// `screen_width` when it is above 0.
+std::vector<std::string> frameLines(std::string_view label,
+                                    const std::vector<std::string>& entries,
+                                    const PickerState& state,
+                                    int screen_width);
+
+// The line that replaces the frame on a confirm: a green check mark and the
+// faint entry.
+std::string selectedLine(std::string_view entry, int screen_width);
 
 }  // namespace rilk
 

@@ -1,0 +1,374 @@
+#include "picker/picker.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "picker/display.h"
+#include "terminal/console.h"
+#include "utf8.h"
+
+namespace rilk {
+namespace {
+
+const std::string CL = "\x1b[2K\r";
+const std::string UP = "\x1b[1A";
+const std::string DN = "\x1b[1B";
+const std::string NL = "\n";
+const std::string kHelp =
+    "\x1b[2mUse the arrow keys to navigate:\x1b[0m \x1b[2m↓\x1b[0m "
+    "\x1b[2m↑\x1b[0m \x1b[2m→\x1b[0m \x1b[2m←\x1b[0m ";
+const std::string kLabel = "\x1b[34m?\x1b[0m Pick a directory: ";
+
+std::string times(int n, const std::string& s) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Stands in for the terminal: each read calls the key callback with 0, then
+// with its keys, and returns its result. Writes, reads and closes are logged
+// in one sequence so that their order shows.
+class FakeConsole : public Console {
+ public:
+  struct Read {
+    std::vector<KeyCode> keys;
+    ReadResult result;
+  };
+  std::vector<Read> reads;
+  std::vector<std::string> log;
+  std::vector<KeyReply> replies;
+  int screen_width = 80;
+  std::function<void(KeyCode)> before_key;  // may change the width
+
+  void setKeyCallback(KeyCallback callback) override {
+    callback_ = std::move(callback);
+  }
+  ReadResult read() override {
+    log.push_back("<read>");
+    if (next_read_ == reads.size()) {
+      ADD_FAILURE() << "read after the last scripted one";
+      return {"", consoleEof()};
+    }
+    const Read& r = reads[next_read_++];
+    callback_({}, 0, key::kNone);
+    for (KeyCode code : r.keys) {
+      if (before_key) before_key(code);
+      replies.push_back(callback_({}, 0, code));
+    }
+    return r.result;
+  }
+  WriteResult write(std::string_view bytes) override {
+    log.emplace_back(bytes);
+    return {bytes.size(), Error()};
+  }
+  int width() override { return screen_width; }
+  Error close() override {
+    log.push_back("<close>");
+    return Error();
+  }
+
+ private:
+  KeyCallback callback_;
+  size_t next_read_ = 0;
+};
+
+std::vector<std::string> dirs(int n) {
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) out.push_back("/d" + std::to_string(i));
+  return out;
+}
+
+// ---- movements -----------------------------------------------------------
+
+struct Step {
+  std::vector<KeyCode> keys;
+  int cursor;
+  int window_start;
+  const char* first_marker;  // page marker of the first item row
+  const char* last_marker;   // and of the last
+};
+
+struct MoveCase {
+  const char* name;
+  int count;
+  std::vector<Step> steps;  // each starts from the state the one before left
+};
+
+const KeyCode D = key::kDown, U = key::kUp, L = key::kLeft, R = key::kRight;
+
+const MoveCase kMoveCases[] = {
+    {"nine entries",
+     9,
+     {{{}, 0, 0, " ", "↓"},
+      {{D, D, D, D, D}, 5, 1, "↑", "↓"},
+      {{D, D, D}, 8, 4, "↑", " "},
+      {{D}, 8, 4, "↑", " "},
+      {{L}, 0, 0, " ", "↓"},
+      {{R}, 4, 4, "↑", " "},
+      {{R}, 8, 4, "↑", " "},
+      {{R}, 8, 4, "↑", " "},
+      {{U, U, U, U}, 4, 4, "↑", " "},
+      {{U}, 3, 3, "↑", "↓"}}},
+    {"one entry", 1, {{{}, 0, 0, " ", " "}, {{U, D, L, R}, 0, 0, " ", " "}}},
+    {"five entries",
+     5,
+     {{{}, 0, 0, " ", " "},
+      {{D, D, D, D, D}, 4, 0, " ", " "},
+      {{L}, 0, 0, " ", " "},
+      {{R}, 4, 0, " ", " "},
+      {{U, U, R}, 2, 0, " ", " "}}},
+    {"six entries",
+     6,
+     {{{}, 0, 0, " ", "↓"},
+      {{D, D, D, D, D}, 5, 1, "↑", " "},
+      {{L}, 0, 0, " ", "↓"},
+      {{R}, 1, 1, "↑", " "},
+      {{R}, 5, 1, "↑", " "}}},
+    {"fewer than five: Right goes to the last only from the first",
+     3,
+     {{{R}, 2, 0, " ", " "},
+      {{U}, 1, 0, " ", " "},
+      {{R}, 1, 0, " ", " "},
+      {{L}, 0, 0, " ", " "},
+      {{U}, 0, 0, " ", " "}}},
+    {"other keys change nothing",
+     9,
+     {{{D, D, D, D, D}, 5, 1, "↑", "↓"},
+      {{'/', key::kBackspace, key::kDelete, 'x', 'J', key::kEnd, key::kHome,
+        key::kNone},
+       5,
+       1,
+       "↑",
+       "↓"}}},
+};
+
+KeyCode letterFor(KeyCode code) {
+  switch (code) {
+    case key::kDown: return 'j';
+    case key::kUp: return 'k';
+    case key::kLeft: return 'h';
+    case key::kRight: return 'l';
+    default: return code;
+  }
+}
+
+TEST(PickerStateTest, Movements) {
+  for (bool letters : {false, true}) {
+    for (const MoveCase& c : kMoveCases) {
+      SCOPED_TRACE(std::string(c.name) + (letters ? " (j/k/h/l)" : ""));
+      const std::vector<std::string> entries = dirs(c.count);
+      PickerState state = PickerState::place(c.count, 0, 0);
+      for (size_t i = 0; i < c.steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        const Step& step = c.steps[i];
+        for (KeyCode code : step.keys) {
+          state.applyKey(letters ? letterFor(code) : code);
+        }
+        EXPECT_EQ(state.cursor, step.cursor);
+        EXPECT_EQ(state.window_start, step.window_start);
+        std::vector<std::string> lines = frameLines("x", entries, state, 80);
+        const size_t rows = std::min(c.count - step.window_start, kWindowSize);
+        ASSERT_EQ(lines.size(), 2 + rows);
+        EXPECT_TRUE(lines[2].starts_with(step.first_marker)) << lines[2];
+        EXPECT_TRUE(lines.back().starts_with(step.last_marker))
+            << lines.back();
+        // The active row is the one under the cursor.
+        EXPECT_NE(lines[2 + step.cursor - step.window_start].find("▸"),
+                  std::string::npos);
+      }
+    }
+  }
+}
+
+TEST(PickerStateTest, PlaceClampsCursorAndWindow) {
+  struct {
+    int count, cursor, window_start, want_cursor, want_start;
+  } cases[] = {
+      {9, 0, 0, 0, 0},  {9, 12, 2, 8, 2}, {9, -3, -1, 0, 0},
+      {9, 4, 6, 4, 4},  {0, 3, 3, 0, 0},  {9, 8, 4, 8, 4},
+  };
+  for (const auto& c : cases) {
+    PickerState s = PickerState::place(c.count, c.cursor, c.window_start);
+    EXPECT_EQ(s.cursor, c.want_cursor) << c.count << " " << c.cursor;
+    EXPECT_EQ(s.window_start, c.want_start) << c.count << " " << c.cursor;
+  }
+}
+
+TEST(StyledTest, AddsNoSecondReset) {
+  EXPECT_EQ(styled(4, "/a"), "\x1b[4m/a\x1b[0m");
+  EXPECT_EQ(styled(32, "\x1b[32m✔\x1b[0m"), "\x1b[32m\x1b[32m✔\x1b[0m");
+  EXPECT_EQ(styled(2, ""), "\x1b[2m\x1b[0m");
+}
+
+// ---- a whole run on the fake console --------------------------------------
+
+TEST(PickTest, StartFrameAndConfirm) {
+  FakeConsole console;
+  console.reads = {{{D, D, key::kInterrupt, key::kEndOfInput}, {"", Error()}}};
+  PickResult result = pickOn(console, "Pick a directory",
+                             {"/a", "/b", "/c", "/d", "/e", "/f"}, 0, 0);
+  EXPECT_TRUE(result.error.ok());
+  EXPECT_EQ(result.index, 2);
+  EXPECT_EQ(result.text, "/c");
+
+  const std::string first = CL + kHelp + NL + CL + kLabel + NL + CL +
+                            "  \x1b[1m▸\x1b[0m \x1b[4m/a\x1b[0m" + NL + CL +
+                            "    /b" + NL + CL + "    /c" + NL + CL +
+                            "    /d" + NL + CL + "↓   /e" + NL;
+  const std::string third = times(7, UP) + CL + kHelp + DN + CL + kLabel +
+                            DN + CL + "    /a" + DN + CL + "    /b" + DN +
+                            CL + "  \x1b[1m▸\x1b[0m \x1b[4m/c\x1b[0m" + DN +
+                            CL + "    /d" + DN + CL + "↓   /e" + DN;
+  const std::string last =
+      times(7, UP + CL) + CL + "\x1b[32m\x1b[32m✔\x1b[0m \x1b[2m/c\x1b[0m" + NL;
+  // Interrupt and End of input that do not end the read (the console's
+  // history search) draw nothing.
+  ASSERT_EQ(console.log.size(), 8u);
+  EXPECT_EQ(console.log[0], "\x1b[?25l");
+  EXPECT_EQ(console.log[1], "<read>");
+  EXPECT_EQ(console.log[2], first);
+  EXPECT_EQ(console.log[4], third);
+  EXPECT_EQ(console.log[5], last);
+  EXPECT_EQ(console.log[6], "\x1b[?25h");
+  EXPECT_EQ(console.log[7], "<close>");
+  for (const KeyReply& reply : console.replies) {
+    EXPECT_TRUE(reply.line.empty());
+    EXPECT_EQ(reply.cursor, 0);
+    EXPECT_TRUE(reply.apply);
+  }
+}
+
+TEST(PickTest, AbortsBlankTheAreaShowTheCursorAndClose) {
+  struct {
+    Error read_error;
+    std::string want;
+  } cases[] = {
+      {consoleInterrupt(), "^C"},
+      {Error("Interrupt"), "^C"},
+      {consoleEof(), "^D"},
+      {Error("read /dev/stdin: input/output error"),
+       "read /dev/stdin: input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    FakeConsole console;
+    console.reads = {{{D}, {"", c.read_error}}};
+    PickResult result = pickOn(console, "Pick a directory", dirs(2), 0, 0);
+    EXPECT_EQ(result.error.text(), c.want);
+    EXPECT_EQ(result.index, 0);
+    EXPECT_EQ(result.text, "");
+    ASSERT_EQ(console.log.size(), 7u);
+    EXPECT_EQ(console.log[4], times(4, UP + CL) + CL + NL);
+    EXPECT_EQ(console.log[5], "\x1b[?25h");
+    EXPECT_EQ(console.log[6], "<close>");
+  }
+}
+
+TEST(PickTest, EnterOnAnEmptyListStartsANewRead) {
+  FakeConsole console;
+  console.reads = {{{}, {"", Error()}}, {{D}, {"", consoleEof()}}};
+  PickResult result = pickOn(console, "Pick a directory", {}, 0, 0);
+  EXPECT_EQ(result.error.text(), "^D");
+  const std::vector<std::string> want = {
+      "\x1b[?25l",
+      "<read>",
+      CL + kHelp + NL + CL + kLabel + NL + CL + NL + CL + "No results" + NL,
+      "<read>",
+      times(4, UP) + CL + kHelp + DN + CL + kLabel + DN + CL + DN + CL +
+          "No results" + DN,
+      times(4, UP) + CL + kHelp + DN + CL + kLabel + DN + CL + DN + CL +
+          "No results" + DN,
+      times(4, UP + CL) + CL + NL,
+      "\x1b[?25h",
+      "<close>",
+  };
+  EXPECT_EQ(console.log, want);
+}
+
+// ---- display form and fitting ----------------------------------------------
+
+std::string utf8(const std::u32string& s) {
+  std::string out;
+  for (char32_t c : s) appendUtf8(out, c);
+  return out;
+}
+
+TEST(DisplayTest, Form) {
+  struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"/home/u/src", "/home/u/src"},
+      {"\x1b[31mred\x1b[0m", "␛[31mred␛[0m"},
+      {std::string("a\0b", 3), "a␀b"},
+      {"\n\r\t\x1f\x7f", "␊␍␉␟␡"},
+      {"\xc2\x85\xc2\x9f\xc2\xa0", "\uFFFD\uFFFD\u00a0"},  // C1, then NBSP
+      {"\xff/\xe2\x82", "\uFFFD/\uFFFD\uFFFD"},  // one U+FFFD per bad byte
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},    // a surrogate
+      {"é漢", "é漢"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8(displayForm(c.bytes)), c.shown) << c.bytes;
+  }
+}
+
+TEST(DisplayTest, Fit) {
+  const std::string long_path = "/home/u/" + std::string(192, 'x');
+  struct {
+    std::string entry;
+    int width;  // screen width; an item row gets width - 5 columns
+    std::string shown;
+  } cases[] = {
+      {"abcde", 10, "abcde"},
+      {"abcdef", 10, "…cdef"},
+      {"abcdef", 0, "abcdef"},
+      {"abcdef", -1, "abcdef"},
+      {"漢字漢字", 10, "…漢字"},
+      {"漢字漢字", 9, "…字"},
+      {"ab\u0301cd", 8, "…cd"},        // the cut mark goes with its letter
+      {"abce\u0301", 8, "…ce\u0301"},  // a kept mark stays with it
+      {"\x1b[0m\x1b[0m", 10, "…␛[0m"},  // widths of the display form
+      {"a", 5, "…"},
+      {"ab", 6, "…"},
+      {"", 2, ""},
+      {"\u0301", 3, "\u0301"},
+      {long_path, 80, "…" + std::string(74, 'x')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shownEntry(c.entry, c.width, c.width - 5), c.shown)
+        << c.entry << " at " << c.width;
+  }
+}
+
+TEST(PickTest, EntriesAreShownSafelyFittedAndReturnedExactly) {
+  const std::string evil = "/tmp/a\nb\x1b[0m";
+  const std::string wide = "/home/u/" + std::string(40, 'y');
+  FakeConsole console;
+  console.screen_width = 20;
+  console.before_key = [&](KeyCode) { console.screen_width = 12; };
+  console.reads = {{{D}, {"", Error()}}};
+  PickResult result = pickOn(console, "L", {wide, evil}, 0, 0);
+  EXPECT_EQ(result.text, evil);
+  EXPECT_EQ(result.index, 1);
+  const std::string label = "\x1b[34m?\x1b[0m L: ";
+  ASSERT_EQ(console.log.size(), 7u);
+  EXPECT_EQ(console.log[2],
+            CL + kHelp + NL + CL + label + NL + CL +
+                "  \x1b[1m▸\x1b[0m \x1b[4m…" + std::string(14, 'y') +
+                "\x1b[0m" + NL + CL + "    /tmp/a␊b␛[0m" + NL);
+  // The width is read for every frame: the second one is narrower.
+  EXPECT_EQ(console.log[3], UP + UP + UP + UP + CL + kHelp + DN + CL + label +
+                                DN + CL + "    …yyyyyy" + DN + CL +
+                                "  \x1b[1m▸\x1b[0m \x1b[4m…␊b␛[0m\x1b[0m" + DN);
+  EXPECT_EQ(console.log[4], times(4, UP + CL) + CL +
+                                "\x1b[32m\x1b[32m✔\x1b[0m \x1b[2m…/a␊b␛[0m"
+                                "\x1b[0m" +
+                                NL);
+}
+
+}  // namespace
+}  // namespace rilk
