@@ -1,14 +1,130 @@
 #include "store/store.h"
 
+#include <sqlite3.h>
+
 #include "store/database.h"
+#include "store/home.h"
 
 namespace rilk {
+namespace {
 
-Result<std::string> dbPath() { return {{}, Error("not built")}; }
-Error create(Database&) { return Error("not built"); }
-Error dirInsert(Database&, std::string_view) { return Error("not built"); }
-Result<std::vector<std::string>> dirList(Database&) {
-  return {{}, Error("not built")};
+constexpr std::string_view kDbName = ".rilk.db";
+
+constexpr std::string_view kCreateTable =
+    "CREATE TABLE dirs\n    (dir text, date text)";
+constexpr std::string_view kCreateIndex =
+    "CREATE UNIQUE INDEX\n    idx ON dirs (dir)";
+constexpr std::string_view kRecord =
+    "REPLACE INTO\n    dirs(dir, date)\n    VALUES(?, datetime('now'))";
+constexpr std::string_view kRecent =
+    "SELECT dir FROM\n     dirs ORDER BY date DESC LIMIT 10";
+
+// Prepares, steps once and finalizes.
+Error exec(Database& db, std::string_view sql) {
+  Result<Statement> stmt = db.prepare(sql);
+  if (!stmt.error.ok()) return stmt.error;
+  int rc = ::sqlite3_step(stmt.value.get());
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    return sqliteError(::sqlite3_db_handle(stmt.value.get()));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string cleanPath(std::string_view path) {
+  const bool rooted = !path.empty() && path.front() == '/';
+  std::vector<std::string_view> kept;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view element = path.substr(start, end - start);
+    start = end + 1;
+    if (element.empty() || element == ".") continue;
+    if (element == "..") {
+      if (!kept.empty() && kept.back() != "..") {
+        kept.pop_back();
+        continue;
+      }
+      if (rooted) continue;  // nothing lies above the root
+    }
+    kept.push_back(element);
+  }
+
+  std::string clean = rooted ? "/" : "";
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) clean += '/';
+    clean.append(kept[i]);
+  }
+  return clean.empty() ? "." : clean;
+}
+
+std::string joinPath(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return cleanPath(name);
+  std::string joined(dir);
+  joined.append("/").append(name);
+  return cleanPath(joined);
+}
+
+Result<std::string> dbPath() {
+  const Result<std::string>& home = homeDir();
+  if (!home.error.ok()) return {{}, home.error};
+  return {joinPath(home.value, kDbName), {}};
+}
+
+Error create(Database& db) {
+  if (Error e = exec(db, kCreateTable); !e.ok()) return e;
+  return exec(db, kCreateIndex);
+}
+
+Error dirInsert(Database& db, std::string_view dir) {
+  Result<sqlite3_stmt*> stmt = db.kept(kRecord);
+  if (!stmt.error.ok()) return stmt.error;
+  sqlite3* conn = ::sqlite3_db_handle(stmt.value);
+  // A non-null pointer keeps an empty directory an empty text, not NULL.
+  if (::sqlite3_bind_text(stmt.value, 1, dir.empty() ? "" : dir.data(),
+                          static_cast<int>(dir.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK) {
+    return sqliteError(conn);
+  }
+  int rc = ::sqlite3_step(stmt.value);
+  if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    return sqliteError(conn);
+  }
+  return {};
+}
+
+Result<std::vector<std::string>> dirList(Database& db) {
+  Result<Statement> stmt = db.prepare(kRecent);
+  if (!stmt.error.ok()) return {{}, stmt.error};
+  const Result<std::string>& home = homeDir();
+  if (!home.error.ok()) return {{}, home.error};
+
+  sqlite3_stmt* query = stmt.value.get();
+  std::vector<std::string> rows;
+  for (;;) {
+    int rc = ::sqlite3_step(query);
+    if (rc == SQLITE_DONE) break;
+    // Anything but a row or the end would cut the list short unseen.
+    if (rc != SQLITE_ROW) return {{}, sqliteError(::sqlite3_db_handle(query))};
+    if (::sqlite3_column_type(query, 0) == SQLITE_NULL) {
+      return {{},
+              Error("sql: Scan error on column index 0, name \"dir\": "
+                    "converting NULL to string is unsupported")};
+    }
+    const unsigned char* text = ::sqlite3_column_text(query, 0);
+    if (text == nullptr) {  // out of memory while converting
+      return {{}, sqliteError(::sqlite3_db_handle(query))};
+    }
+    int size = ::sqlite3_column_bytes(query, 0);
+    rows.emplace_back(reinterpret_cast<const char*>(text),
+                      static_cast<size_t>(size));
+  }
+
+  if (rows.empty()) return {{home.value}, {}};
+  if (rows.size() > 1) rows.erase(rows.begin());  // the newest is left out
+  return {std::move(rows), {}};
 }
 
 }  // namespace rilk

@@ -1,1 +1,467 @@
+#include "store/store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "store/database.h"
+#include "store/home.h"
+
+namespace rilk {
+namespace {
+
+constexpr char kNull[] = "<NULL>";
+
+// A second, plain connection, for seeding and inspecting a file as another
+// process would.
+class Sql {
+ public:
+  explicit Sql(const std::string& path) {
+    EXPECT_EQ(::sqlite3_open_v2(path.c_str(), &db_,
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                nullptr),
+              SQLITE_OK);
+  }
+  ~Sql() { ::sqlite3_close_v2(db_); }
+
+  void exec(const std::string& sql) {
+    char* message = nullptr;
+    EXPECT_EQ(::sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message),
+              SQLITE_OK)
+        << sql << ": " << (message ? message : "");
+    ::sqlite3_free(message);
+  }
+
+  // The first column of every row, "<NULL>" for a NULL.
+  std::vector<std::string> column(const std::string& sql) {
+    std::vector<std::string> values;
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(::sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr),
+              SQLITE_OK)
+        << sql << ": " << ::sqlite3_errmsg(db_);
+    while (::sqlite3_step(stmt) == SQLITE_ROW) {
+      const unsigned char* text = ::sqlite3_column_text(stmt, 0);
+      values.push_back(
+          text ? std::string(reinterpret_cast<const char*>(text),
+                             ::sqlite3_column_bytes(stmt, 0))
+               : kNull);
+    }
+    ::sqlite3_finalize(stmt);
+    return values;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+std::string utcNow() {
+  time_t now = ::time(nullptr);
+  tm utc;
+  ::gmtime_r(&now, &utc);
+  char text[32];
+  ::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+  return text;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Each test gets a fresh directory, removed afterwards, and a home
+// directory set in place of the user database's.
+class StoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "rilk-store-XXXXXX")
+            .string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    path_ = dir_ + "/.rilk.db";
+    keepHomeDir({"/home/u", {}});
+  }
+  void TearDown() override {
+    ::chmod(dir_.c_str(), 0700);
+    std::filesystem::remove_all(dir_);
+  }
+
+  // A file with the schema and one row per directory, the first listed
+  // the newest, one second apart.
+  void seed(const std::string& path, const std::vector<std::string>& dirs) {
+    {
+      Database db(path);
+      ASSERT_TRUE(create(db).ok());
+    }
+    Sql sql(path);
+    for (size_t i = 0; i < dirs.size(); ++i) {
+      sql.exec("INSERT INTO dirs VALUES('" + dirs[i] +
+               "', datetime('2020-01-01 00:00:00', '-" + std::to_string(i) +
+               " seconds'))");
+    }
+  }
+
+  std::string dir_;
+  std::string path_;
+};
+
+TEST_F(StoreTest, HandleTouchesNoFileBeforeItsFirstStatement) {
+  Database db(path_);
+  EXPECT_TRUE(db.close().ok());
+  EXPECT_TRUE(db.close().ok());
+  EXPECT_FALSE(std::filesystem::exists(path_));
+
+  Database used(path_);
+  EXPECT_TRUE(create(used).ok());
+  EXPECT_TRUE(std::filesystem::exists(path_));
+  EXPECT_TRUE(used.close().ok());
+  EXPECT_TRUE(used.close().ok());
+}
+
+TEST_F(StoreTest, ConnectionSettings) {
+  Database db(path_);
+  Result<sqlite3*> conn = db.connection();
+  ASSERT_TRUE(conn.error.ok()) << conn.error.text();
+  EXPECT_EQ(db.connection().value, conn.value);  // one connection a run
+  EXPECT_NE(::sqlite3_db_mutex(conn.value), nullptr);  // serialized
+
+  auto pragma = [&](const char* name) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string sql = std::string("PRAGMA ") + name;
+    EXPECT_EQ(::sqlite3_prepare_v2(conn.value, sql.c_str(), -1, &stmt,
+                                   nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(::sqlite3_step(stmt), SQLITE_ROW);
+    std::string value =
+        reinterpret_cast<const char*>(::sqlite3_column_text(stmt, 0));
+    ::sqlite3_finalize(stmt);
+    return value;
+  };
+  EXPECT_EQ(pragma("busy_timeout"), "5000");
+  EXPECT_EQ(pragma("locking_mode"), "normal");
+  EXPECT_EQ(pragma("synchronous"), "1");  // NORMAL
+  EXPECT_EQ(pragma("journal_mode"), "delete");
+  EXPECT_EQ(pragma("auto_vacuum"), "0");
+  EXPECT_EQ(pragma("encoding"), "UTF-8");
+
+  // Data sources are URI file names.
+  Database uri("file:" + dir_ + "/uri.db");
+  EXPECT_TRUE(create(uri).ok());
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/uri.db"));
+}
+
+int recordSql(unsigned, void* texts, void*, void* sql) {
+  static_cast<std::vector<std::string>*>(texts)->push_back(
+      static_cast<const char*>(sql));
+  return 0;
+}
+
+TEST_F(StoreTest, SendsExactlyTheFourStatements) {
+  Database db(path_);
+  Result<sqlite3*> conn = db.connection();
+  ASSERT_TRUE(conn.error.ok());
+  std::vector<std::string> texts;
+  ::sqlite3_trace_v2(conn.value, SQLITE_TRACE_STMT, recordSql, &texts);
+
+  ASSERT_TRUE(create(db).ok());
+  ASSERT_TRUE(dirInsert(db, "/a").ok());
+  ASSERT_TRUE(dirList(db).error.ok());
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "CREATE TABLE dirs\n    (dir text, date text)",
+                       "CREATE UNIQUE INDEX\n    idx ON dirs (dir)",
+                       "REPLACE INTO\n    dirs(dir, date)\n    VALUES(?, "
+                       "datetime('now'))",
+                       "SELECT dir FROM\n     dirs ORDER BY date DESC LIMIT 10",
+                   }));
+
+  // Only the recording statement stays prepared.
+  sqlite3_stmt* kept = ::sqlite3_next_stmt(conn.value, nullptr);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(std::string(::sqlite3_sql(kept)), texts[2]);
+  EXPECT_EQ(::sqlite3_next_stmt(conn.value, kept), nullptr);
+
+  // A second recording on the handle reuses it.
+  ASSERT_TRUE(dirInsert(db, "/b").ok());
+  EXPECT_EQ(::sqlite3_next_stmt(conn.value, nullptr), kept);
+  EXPECT_EQ(::sqlite3_next_stmt(conn.value, kept), nullptr);
+  EXPECT_TRUE(db.close().ok());
+
+  // SQLite keeps the table's text as sent and rebuilds the index's from
+  // its name on.
+  Sql sql(path_);
+  EXPECT_EQ(sql.column("SELECT type || ' ' || name || ' ' || tbl_name || ': ' "
+                       "|| sql FROM sqlite_master ORDER BY rowid"),
+            (std::vector<std::string>{
+                "table dirs dirs: CREATE TABLE dirs\n    (dir text, date text)",
+                "index idx dirs: CREATE UNIQUE INDEX idx ON dirs (dir)",
+            }));
+  EXPECT_EQ(sql.column("SELECT dir FROM dirs ORDER BY dir"),
+            (std::vector<std::string>{"/a", "/b"}));
+}
+
+TEST_F(StoreTest, RecordingReplacesTheRowWithTheCurrentUtcTime) {
+  seed(path_, {"/a", "/b"});
+  Sql sql(path_);
+  sql.exec("UPDATE dirs SET date = '2001-02-03 04:05:06' WHERE dir = '/a'");
+
+  std::string before = utcNow();
+  {
+    Database db(path_);
+    ASSERT_TRUE(dirInsert(db, "/a").ok());
+    ASSERT_TRUE(dirInsert(db, "/new").ok());
+  }
+  std::string after = utcNow();
+
+  EXPECT_EQ(sql.column("SELECT dir FROM dirs ORDER BY dir"),
+            (std::vector<std::string>{"/a", "/b", "/new"}));
+  for (const std::string& date :
+       sql.column("SELECT date FROM dirs WHERE dir IN ('/a', '/new')")) {
+    ASSERT_EQ(date.size(), 19u) << date;
+    EXPECT_EQ(date, sql.column("SELECT strftime('%Y-%m-%d %H:%M:%S', '" +
+                               date + "')")[0]);
+    EXPECT_LE(before, date);
+    EXPECT_LE(date, after);
+  }
+}
+
+TEST_F(StoreTest, RecentList) {
+  keepHomeDir({"/home/u/", {}});
+  std::vector<std::string> eleven;
+  for (int i = 1; i <= 11; ++i) eleven.push_back("/d" + std::to_string(i));
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;  // newest first
+    std::vector<std::string> list;
+  };
+  const Case cases[] = {
+      {"none: the home directory, not cleaned", {}, {"/home/u/"}},
+      {"one", {"/a"}, {"/a"}},
+      {"two: the newest is left out", {"/b", "/a"}, {"/a"}},
+      {"three", {"/c", "/b", "/a"}, {"/b", "/a"}},
+      {"eleven: the 2nd to the 10th",
+       eleven,
+       {eleven.begin() + 1, eleven.begin() + 10}},
+      {"an empty directory", {""}, {""}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir_ + "/" + std::to_string(n++) + ".db";
+    seed(path, c.rows);
+    Database db(path);
+    Result<std::vector<std::string>> list = dirList(db);
+    ASSERT_TRUE(list.error.ok()) << list.error.text();
+    EXPECT_EQ(list.value, c.list);
+  }
+}
+
+TEST_F(StoreTest, DirectoriesAreKeptByteForByte) {
+  const std::vector<std::string> dirs = {"/a", "/A", "/a/", "", "/x\xff y"};
+  {
+    Database db(path_);
+    ASSERT_TRUE(create(db).ok());
+    for (const std::string& d : dirs) ASSERT_TRUE(dirInsert(db, d).ok());
+    ASSERT_TRUE(dirInsert(db, "/a").ok());
+  }
+  // SQLite keeps the table's text as sent and rebuilds the index's from
+  // its name on.
+  Sql sql(path_);
+  EXPECT_EQ(sql.column("SELECT typeof(dir) || ':' || dir FROM dirs "
+                       "ORDER BY dir"),
+            (std::vector<std::string>{"text:", "text:/A", "text:/a",
+                                      "text:/a/", "text:/x\xff y"}));
+
+  sql.exec("UPDATE dirs SET date = '2000-01-01 00:00:00'");
+  sql.exec("UPDATE dirs SET date = '2000-01-01 00:00:01' WHERE dir = '/a'");
+  sql.exec("UPDATE dirs SET date = '2000-01-01 00:00:02' WHERE dir = '/A'");
+  Database db(path_);
+  Result<std::vector<std::string>> list = dirList(db);
+  ASSERT_TRUE(list.error.ok());
+  ASSERT_EQ(list.value.size(), 4u);
+  EXPECT_EQ(list.value[0], "/a");
+  std::sort(list.value.begin() + 1, list.value.end());
+  EXPECT_EQ(list.value, (std::vector<std::string>{"/a", "", "/a/",
+                                                  "/x\xff y"}));
+}
+
+TEST_F(StoreTest, NullDirectoryFailsTheListing) {
+  seed(path_, {"/a", "/b"});
+  Sql(path_).exec("INSERT INTO dirs VALUES(NULL, '2019-01-01 00:00:00')");
+  Database db(path_);
+  EXPECT_EQ(dirList(db).error.text(),
+            "sql: Scan error on column index 0, name \"dir\": converting "
+            "NULL to string is unsupported");
+}
+
+TEST_F(StoreTest, SteppingErrorFailsTheListing) {
+  std::vector<std::string> dirs;
+  for (int i = 0; i < 50; ++i) dirs.push_back("/d" + std::to_string(i));
+  seed(path_, dirs);
+  // Page 2 is the table's root: the schema still reads, the rows do not.
+  std::string bytes = readFile(path_);
+  ASSERT_GT(bytes.size(), 8192u);
+  bytes.replace(4096, 100, std::string(100, '\xff'));
+  writeFile(path_, bytes);
+
+  Database db(path_);
+  EXPECT_EQ(dirList(db).error.text(), "database disk image is malformed");
+}
+
+TEST_F(StoreTest, FilesThatAreNoStore) {
+  const std::string junk(300, 'j');
+  struct Case {
+    const char* name;
+    std::string bytes;  // at the path; none: a missing directory
+    const char* error;
+  };
+  const Case cases[] = {
+      {"not a database", junk, "file is not a database"},
+      {"empty file", "", "no such table: dirs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path_, c.bytes);
+    Database db(path_);
+    EXPECT_EQ(dirInsert(db, "/a").text(), c.error);
+    EXPECT_EQ(dirList(db).error.text(), c.error);
+    EXPECT_EQ(readFile(path_), c.bytes);  // never repaired
+  }
+
+  // A database without the table.
+  std::string other = dir_ + "/other.db";
+  Sql(other).exec("CREATE TABLE t (x)");
+  Database db(other);
+  EXPECT_EQ(dirInsert(db, "/a").text(), "no such table: dirs");
+  EXPECT_EQ(dirList(db).error.text(), "no such table: dirs");
+
+  // A schema that is there already.
+  seed(path_ + "2", {"/a"});
+  Database twice(path_ + "2");
+  EXPECT_EQ(create(twice).text(), "table dirs already exists");
+}
+
+TEST_F(StoreTest, FilesThatCannotBeOpened) {
+  ASSERT_EQ(::mkdir((dir_ + "/dir.db").c_str(), 0700), 0);
+  struct Case {
+    std::string path;
+    const char* error;
+  };
+  const Case cases[] = {
+      {dir_ + "/missing/.rilk.db",
+       "unable to open database file: no such file or directory"},
+      {dir_ + "/dir.db", "unable to open database file: is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Database db(c.path);
+    EXPECT_EQ(create(db).text(), c.error);
+    EXPECT_EQ(dirInsert(db, "/a").text(), c.error);
+    EXPECT_EQ(dirList(db).error.text(), c.error);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/missing"));
+  }
+}
+
+// Takes the process's effective user id from root to nobody for its scope,
+// so that file permissions bind; a no-op for an ordinary user.
+class Unprivileged {
+ public:
+  Unprivileged() : root_(::geteuid() == 0) {
+    if (root_) {
+      EXPECT_EQ(::seteuid(65534), 0);
+    }
+  }
+  ~Unprivileged() {
+    if (root_) {
+      EXPECT_EQ(::seteuid(0), 0);
+    }
+  }
+
+ private:
+  bool root_;
+};
+
+TEST_F(StoreTest, ReadOnlyFileOrDirectory) {
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  std::string file = dir_ + "/file.db";
+  seed(file, {"/b", "/a"});
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+
+  std::string sub = dir_ + "/sub";
+  ASSERT_EQ(::mkdir(sub.c_str(), 0777), 0);
+  std::string in_sub = sub + "/.rilk.db";
+  seed(in_sub, {"/b", "/a"});
+  ASSERT_EQ(::chmod(in_sub.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(sub.c_str(), 0555), 0);  // no room for a journal
+
+  for (const std::string& path : {file, in_sub}) {
+    SCOPED_TRACE(path);
+    std::string before = readFile(path);
+    {
+      Unprivileged nobody;
+      Database db(path);
+      EXPECT_EQ(dirInsert(db, "/c").text(),
+                "attempt to write a readonly database");
+      Result<std::vector<std::string>> list = dirList(db);
+      EXPECT_TRUE(list.error.ok()) << list.error.text();
+      EXPECT_EQ(list.value, std::vector<std::string>{"/a"});
+    }
+    EXPECT_EQ(readFile(path), before);
+  }
+}
+
+TEST_F(StoreTest, LockedFileFailsAfterTheBusyTimeout) {
+  seed(path_, {"/a"});
+  Sql other(path_);
+  other.exec("BEGIN IMMEDIATE");
+  other.exec("INSERT INTO dirs VALUES('/other', '2021-01-01 00:00:00')");
+
+  Database db(path_);
+  EXPECT_EQ(dirInsert(db, "/b").text(), "database is locked");
+  other.exec("ROLLBACK");
+  EXPECT_EQ(other.column("SELECT dir FROM dirs"),
+            std::vector<std::string>{"/a"});
+}
+
+TEST_F(StoreTest, DbPathJoinsTheKeptHomeDirectory) {
+  struct Case {
+    const char* home;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/home/u", "/home/u/.rilk.db"},
+      {"/home/u/", "/home/u/.rilk.db"},
+      {"/", "/.rilk.db"},
+      {"", ".rilk.db"},
+  };
+  for (const Case& c : cases) {
+    keepHomeDir({c.home, {}});
+    Result<std::string> path = dbPath();
+    EXPECT_TRUE(path.error.ok());
+    EXPECT_EQ(path.value, c.path) << '"' << c.home << '"';
+  }
+
+  keepHomeDir({{}, Error("user: unknown userid 7")});
+  EXPECT_EQ(dbPath().error.text(), "user: unknown userid 7");
+  seed(path_, {});
+  Database db(path_);
+  EXPECT_EQ(dirList(db).error.text(), "user: unknown userid 7");
+}
+
+}  // namespace
+}  // namespace rilk
