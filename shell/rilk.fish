@@ -1,0 +1,66 @@
+# rilk integration for fish. Source it from ~/.config/fish/config.fish:
+#
+#   source /usr/share/rilk/rilk.fish
+#
+# It records the working directory with `rilk -add` whenever it changes (an
+# event on PWD, and once when sourced), and defines the command `rj` (another
+# name can be set in RILK_JUMP before sourcing) that shows the picker and
+# changes to the chosen directory.
+
+# Records $PWD when it differs from the directory recorded last. A failure
+# is reported once; the same report is not repeated until a recording has
+# succeeded again.
+function __rilk_record --on-variable PWD
+    test "$PWD" = "$__rilk_last_dir"; and return 0
+    set -g __rilk_last_dir $PWD
+    # read -z takes the whole report, trailing newlines included.
+    set -l err
+    command rilk -add </dev/null >/dev/null 2>| read -z err
+    if test -z "$err"
+        set -g __rilk_last_error
+    else if test "$err" != "$__rilk_last_error"
+        set -g __rilk_last_error $err
+        printf '%s' "$err" >&2
+    end
+    return 0
+end
+
+# Shows the picker on the terminal and changes to the chosen directory. The
+# picker's screen goes to standard output; only its standard error, where
+# the result line or the report arrives, is piped into read -z, which keeps
+# every byte. The user's own cancel (Ctrl-C, Ctrl-D) returns 1 without a
+# word; any other failure prints the report and returns rilk's status.
+function __rilk_jump
+    set -l out
+    command rilk 2>| read -z out
+    set -l rc $pipestatus[1]
+    if test $rc -eq 0
+        # The result line is the directory and exactly one newline. A
+        # substitution ending in string split keeps the pieces as split, so
+        # newlines inside the directory stay.
+        set -l dir (string split -r -m1 \n -- "$out")
+        builtin cd -- "$dir[1]"
+        return
+    end
+    switch "$out"
+        case 'panic: ^C'\n'*' 'panic: ^D'\n'*'
+            return 1
+    end
+    printf '%s' "$out" >&2
+    return $rc
+end
+
+function __rilk_install
+    set -l name rj
+    set -q RILK_JUMP; and set name $RILK_JUMP
+    if string match -qr '^[A-Za-z_][A-Za-z0-9_-]*$' -- "$name"
+        function $name --description 'Jump to a recent directory'
+            __rilk_jump
+        end
+    else
+        printf 'rilk: RILK_JUMP is not a usable command name: %s\n' (string escape -- "$name") >&2
+    end
+end
+__rilk_install
+functions -e __rilk_install
+__rilk_record
