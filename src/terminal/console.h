@@ -4,8 +4,10 @@
 // callback once per key; all output goes through write(), which keeps the
 // edit line out of the way while a read is in progress.
 //
-// open(), setKeyCallback(), read() and close() are called from one thread.
-// The key callback may call write() and width().
+// A console is used from one thread. read() itself reads standard input,
+// decodes and processes the keys and calls the key callback, on the thread
+// that called it, until a key ends the read; the callback may call write()
+// and width(), but not read() or close().
 #ifndef RILK_TERMINAL_CONSOLE_H_
 #define RILK_TERMINAL_CONSOLE_H_
 
@@ -20,6 +22,8 @@
 #include "terminal/keys.h"
 
 namespace rilk {
+
+class Tty;
 
 using EditLine = std::vector<KeyCode>;
 
@@ -51,6 +55,8 @@ class Console {
   // Queries the screen width and whether the terminal is interactive. Never
   // fails, changes no terminal setting and writes nothing.
   static std::unique_ptr<Console> open();
+  // The same on a given terminal, which the console takes ownership of.
+  static std::unique_ptr<Console> open(std::unique_ptr<Tty> tty);
   virtual ~Console() = default;
 
   virtual void setKeyCallback(KeyCallback callback) = 0;

@@ -7,7 +7,10 @@
 #ifndef RILK_TERMINAL_KEYS_H_
 #define RILK_TERMINAL_KEYS_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 namespace rilk {
 
@@ -52,6 +55,49 @@ constexpr bool isEndingKey(KeyCode code) {
   return code == key::kEnter || code == key::kLineFeed ||
          code == key::kInterrupt || code == key::kEndOfInput;
 }
+
+// KeyDecoder turns the bytes a terminal sends in raw mode into key codes.
+// It decodes UTF-8 (a byte that does not begin a valid, complete sequence
+// gives U+FFFD and uses up that one byte; a sequence cut by the end of a
+// feed is completed by the next one) and then folds escape sequences into
+// key codes. A lone ESC, or ESC [ without its final, waits for more bytes:
+// there is no timer. Of a CSI parameter it keeps only what decides the key,
+// so any input is decoded in constant memory.
+//
+// A decoder belongs to one console and is used from one thread.
+class KeyDecoder {
+ public:
+  // Takes a key code; returns false to take no more codes from this feed.
+  using Deliver = std::function<bool(KeyCode)>;
+
+  // Decodes `bytes` in order and hands the key codes, one at a time, to
+  // `deliver`. Returns how many bytes were used: when `deliver` stops the
+  // feed, the bytes after the last one used have not been looked at and are
+  // to be fed again later.
+  size_t feed(std::string_view bytes, const Deliver& deliver);
+
+ private:
+  enum class State { kNormal, kEscape, kEscapeO, kCsi };
+
+  // Takes the next code point from the cut sequence kept from the last
+  // feed and from bytes[*used...]; false when the bytes run out.
+  bool nextCodePoint(std::string_view bytes, size_t* used, char32_t* code);
+  // Runs `code` through the escape state machine; false when `deliver`
+  // stopped the feed.
+  bool step(char32_t code, const Deliver& deliver);
+
+  State state_ = State::kNormal;
+  // A code point after ESC O that is to be decoded again.
+  bool has_put_back_ = false;
+  char32_t put_back_ = 0;
+  // The CSI parameter: its length, counted up to 2, and its first code
+  // point. Only "exactly 3" matters (ESC [ 3 ~).
+  int param_length_ = 0;
+  char32_t param_first_ = 0;
+  // The bytes of a UTF-8 sequence cut by the end of the last feed.
+  char cut_[4] = {};
+  size_t cut_length_ = 0;
+};
 
 }  // namespace rilk
 

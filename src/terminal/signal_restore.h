@@ -1,0 +1,28 @@
+// Gives the terminal back when the process is ended by SIGINT, SIGHUP,
+// SIGTERM or SIGQUIT while standard input is in raw mode or the cursor is
+// hidden: the handler puts back the saved terminal mode, shows the cursor
+// and then ends the process by the same signal with its default action,
+// using only async-signal-safe calls. The handlers are installed the first
+// time either state begins, and only over signals whose disposition is the
+// default, so a run that never touches the terminal never installs them and
+// an ignored signal stays ignored.
+//
+// Call these from the thread that owns the terminal.
+#ifndef RILK_TERMINAL_SIGNAL_RESTORE_H_
+#define RILK_TERMINAL_SIGNAL_RESTORE_H_
+
+struct termios;
+
+namespace rilk {
+
+// Call with true right after writing the hide-cursor sequence and with
+// false right after writing the show-cursor sequence.
+void noteCursorHidden(bool hidden);
+
+// Call with the mode to put back right before standard input enters raw
+// mode (the attributes are copied), and with nullptr once it has left it.
+void noteRawMode(const struct termios* saved);
+
+}  // namespace rilk
+
+#endif  // RILK_TERMINAL_SIGNAL_RESTORE_H_
