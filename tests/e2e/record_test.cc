@@ -76,7 +76,8 @@ TEST_F(RecordTest, FirstRunCreatesTheSchemaAndRecordsSilently) {
                   "ORDER BY rowid"),
             (std::vector<std::string>{
                 "table|dirs|dirs|CREATE TABLE dirs\n    (dir text, date text)",
-                "index|idx|dirs|CREATE UNIQUE INDEX\n    idx ON dirs (dir)"}));
+                // SQLite keeps an index's text from its name on.
+                "index|idx|dirs|CREATE UNIQUE INDEX idx ON dirs (dir)"}));
   std::vector<std::string> rows =
       query(sandbox_.dbFile(), "SELECT dir, typeof(date), date FROM dirs");
   ASSERT_EQ(rows.size(), 1u);
@@ -234,7 +235,8 @@ TEST_F(RecordTest, RemovedWorkingDirectory) {
   options.cwd = dir;
   RunResult r = sandbox_.run(
       options, {"sh", "-c", "rmdir \"$PWD\" && exec \"$0\" -add", RILK_BINARY});
-  expectPanic(r, "open ..: no such file or directory");
+  // The removed directory is no longer among its parent's entries.
+  expectPanic(r, "EOF");
   // The schema was made before the working directory was looked for.
   EXPECT_EQ(dirs(), std::vector<std::string>{});
 }
@@ -263,6 +265,7 @@ class PlainUserTest : public RecordTest {
  protected:
   void SetUp() override {
     if (!isRoot()) GTEST_SKIP() << "switching to a plain uid needs root";
+    ASSERT_EQ(::chown(sandbox_.home().c_str(), kPlainUid, kPlainUid), 0);
   }
 
   RunResult addAsPlainUser(const std::string& cwd) {
@@ -276,7 +279,14 @@ class PlainUserTest : public RecordTest {
 
 TEST_F(PlainUserTest, PermissionFailures) {
   std::string dir = sandbox_.makeDir("d");
-  ::chown(dir.c_str(), kPlainUid, kPlainUid);
+  // A home where the file cannot be made. SQLite retries read-only after
+  // the refused create, so the reason it keeps is that of the retry.
+  ::chmod(sandbox_.home().c_str(), 0555);
+  expectPanic(addAsPlainUser(dir),
+              "unable to open database file: no such file or directory");
+  EXPECT_FALSE(fs::exists(sandbox_.dbFile()));
+  ::chmod(sandbox_.home().c_str(), 0755);
+
   expectOk(addAsPlainUser(dir));
   std::optional<std::string> before = readFile(sandbox_.dbFile());
 

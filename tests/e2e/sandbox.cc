@@ -93,7 +93,6 @@ Sandbox::Sandbox() {
   passwd_ = root_ + "/passwd";
   nsswitch_ = root_ + "/nsswitch.conf";
   fs::create_directory(home_);
-  ::chown(home_.c_str(), kPlainUid, kPlainUid);
   writeText(nsswitch_, "passwd: files\n");
   setPasswdHome(home_);
 }

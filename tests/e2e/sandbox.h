@@ -49,7 +49,8 @@ class Sandbox {
 
   // The sandbox's own directory; everything lives below it.
   const std::string& root() const { return root_; }
-  // The home directory given to the user (created, empty).
+  // The home directory given to the user (created, empty, owned by the
+  // test's own uid: give it to kPlainUid for runs as that user).
   const std::string& home() const { return home_; }
   std::string dbFile() const { return home_ + "/.rilk.db"; }
 

@@ -1,0 +1,306 @@
+// Pick mode end to end: the built rilk on a pseudo-terminal, in a crafted
+// user database with a seeded store, typed at like a user.
+
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sandbox.h"
+
+extern char** environ;
+
+namespace rilk::test {
+namespace {
+
+const std::string CL = "\x1b[2K\r";
+const std::string UP = "\x1b[1A";
+const std::string DN = "\x1b[1B";
+const std::string NL = "\n";
+const std::string kHide = "\x1b[?25l";
+const std::string kShow = "\x1b[?25h";
+const std::string kHelp =
+    "\x1b[2mUse the arrow keys to navigate:\x1b[0m \x1b[2m↓\x1b[0m "
+    "\x1b[2m↑\x1b[0m \x1b[2m→\x1b[0m \x1b[2m←\x1b[0m ";
+const std::string kLabel = "\x1b[34m?\x1b[0m Pick a directory: ";
+const std::string kDown = "\x1b[B";
+
+std::string times(int n, const std::string& s) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string activeRow(const std::string& marker, const std::string& entry) {
+  return marker + " \x1b[1m▸\x1b[0m \x1b[4m" + entry + "\x1b[0m";
+}
+
+std::string selectedLine(const std::string& entry) {
+  return "\x1b[32m\x1b[32m✔\x1b[0m \x1b[2m" + entry + "\x1b[0m";
+}
+
+// A frame of the help line, the label line and `rows`; the first frame
+// extends the area line by line, every later one overwrites it in place.
+std::string frame(const std::vector<std::string>& rows, bool first) {
+  std::vector<std::string> lines = {kHelp, kLabel};
+  lines.insert(lines.end(), rows.begin(), rows.end());
+  std::string out = first ? "" : times(static_cast<int>(lines.size()), UP);
+  for (const std::string& line : lines) out += CL + line + (first ? NL : DN);
+  return out;
+}
+
+// The attributes of a terminal nobody has changed yet: what every new
+// pseudo-terminal starts with, the sessions' included.
+termios freshAttributes() {
+  termios t = {};
+  int master, slave;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty failed";
+    return t;
+  }
+  ::tcgetattr(slave, &t);
+  ::close(slave);
+  ::close(master);
+  return t;
+}
+
+// Waits until the program has ended, without collecting it, so that its
+// terminal can still be asked for the attributes it left behind.
+void awaitEnd(pid_t pid) {
+  siginfo_t info;
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) <
+             0 &&
+         errno == EINTR) {
+  }
+}
+
+// Runs a command and returns its standard output.
+std::string output(const std::vector<std::string>& argv) {
+  int out[2];
+  if (::pipe(out) != 0) return "";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, n);
+  ::close(out[0]);
+  if (rc == 0) ::waitpid(pid, nullptr, 0);
+  return text;
+}
+
+class PickTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!canUnshare()) GTEST_SKIP() << "user namespaces are not available";
+  }
+
+  // Stores `dirs` newest first; the recent list leaves out the first.
+  void seed(const std::vector<std::string>& dirs) {
+    std::string sql =
+        "CREATE TABLE dirs (dir text, date text);"
+        "CREATE UNIQUE INDEX idx ON dirs (dir);";
+    for (size_t i = 0; i < dirs.size(); ++i) {
+      std::string quoted;
+      for (char c : dirs[i]) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+      sql += "INSERT INTO dirs VALUES ('" + quoted + "', '2024-01-01 00:00:" +
+             std::to_string(59 - i) + "');";
+    }
+    execute(sandbox_.dbFile(), sql);
+  }
+
+  // Seven entries after the newest.
+  void seedSeven() {
+    seed({"/newest", "/p1", "/p2", "/p3", "/p4", "/p5", "/p6", "/p7"});
+  }
+
+  Sandbox sandbox_;
+};
+
+TEST_F(PickTest, DownDownReturnDrawsInPlaceAndWritesTheResultLine) {
+  seedSeven();
+  PtySession session(sandbox_, {});
+  ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+  EXPECT_EQ(session.attributes().c_lflag & ICANON, 0u)
+      << "the picker reads in raw mode";
+  session.send(kDown + kDown + "\r");
+  awaitEnd(session.pid());
+  EXPECT_TRUE(sameAttributes(session.attributes(), freshAttributes()));
+  EXPECT_EQ(session.wait(), 0) << session.err();
+  EXPECT_EQ(session.err(), "/p3\n");
+
+  std::vector<std::string> writes = session.writes();
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_EQ(writes[0], kHide);
+  // The first frame, whole, in one write.
+  EXPECT_EQ(writes[1], frame({activeRow(" ", "/p1"), "    /p2", "    /p3",
+                              "    /p4", "↓   /p5"},
+                             true));
+  const std::vector<std::string> expected = {
+      frame({"    /p1", activeRow(" ", "/p2"), "    /p3", "    /p4",
+             "↓   /p5"},
+            false),
+      frame({"    /p1", "    /p2", activeRow(" ", "/p3"), "    /p4",
+             "↓   /p5"},
+            false),
+      times(7, UP + CL) + CL + selectedLine("/p3") + NL,
+      kShow,
+  };
+  auto at = writes.begin() + 2;
+  for (const std::string& want : expected) {
+    at = std::find(at, writes.end(), want);
+    EXPECT_NE(at, writes.end()) << "missing, or out of order: " << want;
+  }
+  // Standard output carries the screen alone, never the result line.
+  EXPECT_EQ(std::count(writes.begin(), writes.end(), "/p3\n"), 0);
+}
+
+TEST_F(PickTest, AbortKeysEndInThePanicReport) {
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string err;
+  } cases[] = {
+      {"Ctrl-C", "\x03", "panic: ^C\n"},
+      {"Ctrl-D", "\x04", "panic: ^D\n"},
+      {"the Delete key", "\x1b[3~", "panic: ^D\n"},
+  };
+  seedSeven();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session(sandbox_, {});
+    ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+    session.send(kDown + c.keys);
+    awaitEnd(session.pid());
+    EXPECT_TRUE(sameAttributes(session.attributes(), freshAttributes()));
+    EXPECT_EQ(session.wait(), 2);
+    EXPECT_EQ(session.err(), c.err);
+    std::vector<std::string> writes = session.writes();
+    auto blank = std::find(writes.begin(), writes.end(),
+                           times(7, UP + CL) + CL + NL);
+    ASSERT_NE(blank, writes.end());
+    EXPECT_NE(std::find(blank, writes.end(), kShow), writes.end());
+  }
+}
+
+TEST_F(PickTest, FirstRunOffersTheHomeDirectory) {
+  PtySession session(sandbox_, {});
+  ASSERT_TRUE(session.waitFor(sandbox_.home())) << session.screen();
+  session.send("\r");
+  EXPECT_EQ(session.wait(), 0) << session.err();
+  EXPECT_EQ(session.err(), sandbox_.home() + "\n");
+  std::vector<std::string> writes = session.writes();
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_EQ(writes[1], frame({activeRow(" ", sandbox_.home())}, true));
+}
+
+TEST_F(PickTest, UnusualEntriesAreShownSafelyAndReturnedExactly) {
+  const std::string quoted = "/tmp/a b 'c' \"d\"\nnext line";
+  const std::string escape = "/tmp/\x1b[31mred\x1b]0;title\x07\n";
+  seed({"/newest", quoted, escape});
+  PtySession session(sandbox_, {});
+  ASSERT_TRUE(session.waitFor("next line")) << session.screen();
+  const std::string screen = session.screen();
+  EXPECT_NE(screen.find("\x1b[4m/tmp/a b 'c' \"d\"␊next line\x1b[0m"),
+            std::string::npos);
+  EXPECT_NE(screen.find("    /tmp/␛[31mred␛]0;title␇␊"), std::string::npos);
+  EXPECT_EQ(screen.find("\x1b[31m"), std::string::npos);
+  EXPECT_EQ(screen.find("\x1b]0;"), std::string::npos);
+  session.send("\r");
+  EXPECT_EQ(session.wait(), 0);
+  EXPECT_EQ(session.err(), quoted + "\n");
+
+  PtySession second(sandbox_, {});
+  ASSERT_TRUE(second.waitFor("next line")) << second.screen();
+  second.send("j\r");
+  EXPECT_EQ(second.wait(), 0);
+  EXPECT_EQ(second.err(), escape + "\n");
+}
+
+TEST_F(PickTest, LongEntryIsCutToTheScreenAndFramesStayInPlace) {
+  const std::string tail = "/the-end-of-it";
+  const std::string long_dir = "/" + std::string(185, 'x') + tail;
+  ASSERT_EQ(long_dir.size(), 200u);
+  seed({"/newest", "/p1", long_dir, "/p3"});
+  const std::string shown = "…" + long_dir.substr(200 - 74);
+
+  // The bytes: fitted to 80 columns, 75 for the entry.
+  {
+    PtySession session(sandbox_, {});
+    ASSERT_TRUE(session.waitFor(tail)) << session.screen();
+    session.send("\x03");
+    EXPECT_EQ(session.wait(), 2);
+    std::vector<std::string> writes = session.writes();
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[1], frame({activeRow(" ", "/p1"), "    " + shown,
+                                "    /p3"},
+                               true));
+  }
+
+  // The screen of a real terminal emulator after two redraws.
+  if (::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  const std::string socket = sandbox_.root() + "/tmux";
+  std::vector<std::string> start = {"tmux", "-S", socket, "-f", "/dev/null",
+                                    "new-session", "-d", "-x", "80", "-y",
+                                    "24"};
+  std::vector<std::string> rilk = sandbox_.wrap({}, {RILK_BINARY});
+  start.insert(start.end(), rilk.begin(), rilk.end());
+  output(start);
+  auto pane = [&] {
+    return output({"tmux", "-S", socket, "capture-pane", "-p"});
+  };
+  auto await = [&](const std::string& text) {
+    for (int i = 0; i < 500; ++i) {
+      std::string p = pane();
+      if (p.find(text) != std::string::npos) return p;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pane();
+  };
+  await("/p3");
+  output({"tmux", "-S", socket, "send-keys", "Down", "Down"});
+  const std::string want =
+      "Use the arrow keys to navigate: ↓ ↑ → ←\n"
+      "? Pick a directory:\n"
+      "    /p1\n"
+      "    " + shown + "\n"
+      "  ▸ /p3\n";
+  std::string p = await("▸ /p3");
+  output({"tmux", "-S", socket, "kill-server"});
+  EXPECT_EQ(p.substr(0, want.size()), want) << p;
+  EXPECT_EQ(p.find_first_not_of('\n', want.size()), std::string::npos) << p;
+}
+
+TEST_F(PickTest, TerminationSignalGivesTheTerminalBack) {
+  seedSeven();
+  PtySession session(sandbox_, {});
+  ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+  const size_t up = session.screen().size();
+  ::kill(session.pid(), SIGTERM);
+  awaitEnd(session.pid());
+  EXPECT_TRUE(sameAttributes(session.attributes(), freshAttributes()));
+  EXPECT_EQ(session.wait(), 128 + SIGTERM);
+  EXPECT_NE(session.screen().find(kShow, up), std::string::npos);
+  EXPECT_EQ(session.err(), "");
+}
+
+}  // namespace
+}  // namespace rilk::test
