@@ -1,0 +1,252 @@
+#!/usr/bin/env bash
+# Measures rilk against the floor of its own design and against the peers a
+# user would install instead, all in one run, and prints the table.
+#
+#   bench/run.sh                   the full run (about ten minutes)
+#   bench/run.sh --fast            a few runs at small N: the smoke test
+#   bench/run.sh --out FILE        also write the table, with the machine
+#                                  line and the command, to FILE
+#   bench/run.sh --build-dir DIR   build there (default build/bench-release)
+#
+# Builds rilk and the floor programs in Release, installs hyperfine (and the
+# peers zoxide, autojump and fasd) from Debian when missing and running as
+# root, and exits 77 when hyperfine or a user namespace is not available.
+#
+# rilk takes its home from the user database, so every measured command runs
+# in a private user and mount namespace where /etc/passwd and
+# /etc/nsswitch.conf are replaced by files that give uid 0 a temporary home.
+# hyperfine runs inside that namespace, so setting it up is not timed. No
+# real ~/.rilk.db is ever touched; everything lives in one temporary
+# directory that is removed at the end.
+set -euo pipefail
+
+readonly kSkip=77
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/.." && pwd)
+
+skip() {
+  echo "bench: skipped: $*" >&2
+  exit "$kSkip"
+}
+
+# --- Inside the namespace: measure -----------------------------------------
+
+# measure ID COMMAND...: hyperfine's statistics of one command into ID.json
+# and its peak resident set sizes into ID.rss. The environment of the call
+# (HOME for a peer) is the command's; with may_fail set, a failing exit
+# status is expected.
+measure() {
+  local id=$1
+  shift
+  echo "bench: $id" >&2
+  hyperfine -N ${may_fail:+-i} --style basic --warmup "$warmup" --runs "$runs" \
+    --export-json "$data/$id.json" -- "$*" >>"$data/hyperfine.log" 2>&1
+  local i
+  : >"$data/$id.rss"
+  for ((i = 0; i < rss_runs; ++i)); do
+    /usr/bin/time -f %M -o "$data/time.out" "$@" </dev/null >/dev/null \
+      2>/dev/null || true
+    tail -n 1 "$data/time.out" >>"$data/$id.rss"
+  done
+}
+
+# Instruction counts of one command, repeatable where wall time is not.
+instructions() {
+  local id=$1
+  shift
+  command -v valgrind >/dev/null || return 0
+  echo "bench: instructions of $id" >&2
+  valgrind --tool=callgrind --callgrind-out-file="$data/$id.callgrind" \
+    "$@" </dev/null >/dev/null 2>>"$data/valgrind.log" || true
+  sed -n 's/^summary: *//p' "$data/$id.callgrind" >"$data/$id.ir"
+}
+
+# use_db N: puts the generated database of N rows at rilk's path.
+use_db() {
+  rm -f "$home/.rilk.db"
+  cp "$root/db/$1.db" "$home/.rilk.db"
+}
+
+inside() {
+  mount --bind "$root/passwd" /etc/passwd
+  mount --bind "$root/nsswitch.conf" /etc/nsswitch.conf
+  cd "$work"
+  export PWD=$work
+  unset HOME
+
+  local rilk=$build/rilk floors=$build/bench n
+  # a. A recording, and c. the peers' recordings, at each N.
+  measure exec "$floors/floor-exec"
+  for n in $add_ns; do
+    use_db "$n"
+    measure "add-rilk-$n" "$rilk" -add
+    measure "add-floor-$n" "$floors/floor-add" "$work"
+    measure "add-nosync-$n" "$floors/floor-add-nosync" "$work"
+    if [[ -n "$peers" ]]; then
+      HOME=$root/peer/$n _ZO_MAXAGE=$kPeerMax \
+        measure "add-zoxide-$n" zoxide add "$work"
+      HOME=$root/peer/$n AUTOJUMP_SOURCED=1 \
+        measure "add-autojump-$n" autojump -a "$work"
+      HOME=$root/peer/$n _FASD_MAX=$kPeerMax \
+        measure "add-fasd-$n" fasd -A "$work"
+    fi
+  done
+  use_db "$peer_n"
+  instructions add-rilk "$rilk" -add
+  instructions add-floor "$floors/floor-add" "$work"
+
+  # b. Pick mode up to its first frame and out, against the floor listing.
+  # It ends with the end-of-input report and status 2, so check once that
+  # it drew a frame before that.
+  use_db 100
+  local frame
+  frame=$("$rilk" </dev/null 2>/dev/null || true)
+  if [[ "$frame" != *"Pick a directory"* ]]; then
+    echo "bench: rilk drew no frame in pick mode" >&2
+    exit 1
+  fi
+  for n in $list_ns; do
+    use_db "$n"
+    may_fail=1 measure "list-rilk-$n" "$rilk"
+    measure "list-floor-$n" "$floors/floor-list"
+    if [[ "$n" == "$instr_list_n" ]]; then
+      instructions "list-rilk-$n" "$rilk"
+      instructions "list-floor-$n" "$floors/floor-list"
+    fi
+  done
+
+  # c. The peers' full listings at the peers' N.
+  if [[ -n "$peers" ]]; then
+    HOME=$root/peer/$peer_n _ZO_MAXAGE=$kPeerMax \
+      measure "list-zoxide-$peer_n" zoxide query -l
+    HOME=$root/peer/$peer_n AUTOJUMP_SOURCED=1 \
+      measure "list-autojump-$peer_n" autojump -s
+    HOME=$root/peer/$peer_n _FASD_MAX=$kPeerMax \
+      measure "list-fasd-$peer_n" fasd -d -l
+  fi
+
+  # d. Key-to-frame latency.
+  use_db "$peer_n"
+  echo "bench: key-latency" >&2
+  "$floors/key-latency" -n "$keys" "$rilk" >"$data/keys.txt"
+}
+
+# --- Outside: build, install, prepare, report --------------------------------
+
+install_missing() {  # packages...
+  local missing=() pkg
+  for pkg in "$@"; do
+    [[ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" == \
+      "install ok installed" ]] || missing+=("$pkg")
+  done
+  ((${#missing[@]} == 0)) && return 0
+  ((EUID == 0)) || return 1
+  echo "bench: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  { apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
+    { apt-get update -qq && apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}"; }; } >/dev/null 2>&1
+}
+
+# Writes what each peer reads for N directories, in its own home, with the
+# same directories and dates as the generated database.
+seed_peers() {  # N
+  local n=$1 dir=$root/peer/$1
+  mkdir -p "$dir/.local/share/autojump"
+  awk -v n="$n" -v d="$root/dirs" 'BEGIN {
+      for (i = 0; i < n; ++i) printf "%s/d%07d|1|%d\n", d, i, 1000000000 + i
+    }' >"$root/peer/z-$n"
+  HOME=$dir _ZO_MAXAGE=$kPeerMax zoxide import "$root/peer/z-$n" >/dev/null
+  awk -F'|' '{ printf "10.0\t%s\n", $1 }' "$root/peer/z-$n" \
+    >"$dir/.local/share/autojump/autojump.txt"
+  cp "$root/peer/z-$n" "$dir/.fasd"
+}
+
+main() {
+  local fast=0 out="" build_dir=$top/build/bench-release
+  while (($# > 0)); do
+    case "$1" in
+      --fast) fast=1 ;;
+      --out) out=$2; shift ;;
+      --build-dir) build_dir=$2; shift ;;
+      *) echo "usage: bench/run.sh [--fast] [--out FILE] [--build-dir DIR]" >&2
+         exit 2 ;;
+    esac
+    shift
+  done
+
+  command -v hyperfine >/dev/null || install_missing hyperfine ||
+    skip "hyperfine is not installed and cannot be installed"
+  command -v hyperfine >/dev/null || skip "hyperfine could not be installed"
+  [[ -x /usr/bin/time ]] || install_missing time ||
+    skip "/usr/bin/time is not installed"
+  unshare -rm true 2>/dev/null || skip "no user namespace (unshare -rm)"
+  peers=yes
+  install_missing zoxide autojump fasd || peers=""
+
+  echo "bench: building in $build_dir" >&2
+  cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DRILK_BENCH=ON -DRILK_TESTS=OFF >/dev/null
+  ninja -C "$build_dir" rilk floor-add floor-add-nosync floor-list \
+    floor-exec gen-db key-latency >/dev/null
+
+  # The figures are only comparable within one run; these set its size.
+  if ((fast)); then
+    warmup=1 runs=5 rss_runs=1 keys=50
+    add_ns="100" list_ns="100 1000" peer_n=100 instr_list_n=""
+  else
+    warmup=10 runs=200 rss_runs=5 keys=1000
+    add_ns="100 10000" list_ns="100 10000 100000 1000000" peer_n=10000
+    instr_list_n=10000
+  fi
+  kPeerMax=1000000000
+
+  root=$(mktemp -d "${TMPDIR:-/tmp}/rilk-bench.XXXXXX")
+  trap 'rm -rf "$root"' EXIT
+  home=$root/home work=$root/work data=$root/data build=$build_dir
+  mkdir -p "$home" "$work" "$data" "$root/db" "$root/dirs" "$root/peer"
+  echo "root:x:0:0:root:$home:/bin/sh" >"$root/passwd"
+  echo "passwd: files" >"$root/nsswitch.conf"
+
+  local n
+  for n in $(echo "$add_ns $list_ns $peer_n" | tr ' ' '\n' | sort -nu); do
+    echo "bench: generating $n rows" >&2
+    "$build/bench/gen-db" "$root/db/$n.db" "$n" "$root/dirs"
+  done
+  # The peers check that a directory exists, so theirs are real.
+  (cd "$root/dirs" && awk -v n="$peer_n" \
+    'BEGIN { for (i = 0; i < n; ++i) printf "d%07d\n", i }' | xargs mkdir)
+  if [[ -n "$peers" ]]; then
+    for n in $(echo "$add_ns $peer_n" | tr ' ' '\n' | sort -u); do
+      seed_peers "$n"
+    done
+  fi
+
+  export root home work data build warmup runs rss_runs keys add_ns list_ns \
+    peer_n instr_list_n peers kPeerMax
+  unshare -rm "$0" --inside
+
+  local fs cpu
+  fs=$(df --output=fstype "$home" | tail -n 1)
+  cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+  local machine="$(nproc) cores ($cpu), Linux $(uname -r), $fs file system, \
+SQLite $(dpkg-query -W -f='${Version}' libsqlite3-0 2>/dev/null || echo '?'), \
+hyperfine $(hyperfine --version | cut -d' ' -f2)"
+  local args=""
+  ((fast)) && args=" --fast"
+  local table status=0
+  table=$(python3 "$here/report.py" "$data" --fast="$fast" \
+    --machine="$machine" --command="bench/run.sh$args" \
+    --peers="${peers:+yes}") || status=$?
+  echo "$table"
+  if [[ -n "$out" ]]; then
+    echo "$table" >"$out"
+  fi
+  return "$status"
+}
+
+if [[ "${1:-}" == "--inside" ]]; then
+  inside
+else
+  main "$@"
+fi
