@@ -10,7 +10,7 @@
 set -euo pipefail
 
 sh_name=$1
-rilk=$2
+rilk=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 src=$3
 
 skip() {
@@ -25,7 +25,8 @@ sh_path=$(command -v "$sh_name")
 
 t=$(mktemp -d)
 t=$(cd "$t" && pwd -P)
-sock=$t/tmux.sock
+sessions=0
+sock=$t/tmux.0.sock
 cleanup() {
   tmux -S "$sock" kill-server 2>/dev/null || true
   rm -rf "$t"
@@ -123,6 +124,9 @@ start() {
   } >"$t/launch"
   chmod +x "$t/launch"
   rm -f "$t"/p/* "$t/calls"
+  # A fresh server each time: a new client could reach one still going down.
+  sessions=$((sessions + 1))
+  sock=$t/tmux.$sessions.sock
   tmux -S "$sock" -f "$t/tmux.conf" new-session -d -s t -x 120 -y 40 \
     unshare -rm "$t/launch"
   prompt=0
