@@ -93,6 +93,10 @@ const Case kCases[] = {
     {"\x1b[;3~", {}},
     {"\x1b[~", {}},
     {"\x1b[12;40R", {}},
+    {"\x1b[\xd9\xa3~", {}},            // a number, but not the digit 3
+    {"\x1b[1;\xd9\xa3"
+     "C",
+     {6}},
     {"\x1b[Zx", {'x'}},
     // A lone ESC, and ESC [ without its final, wait.
     {"\x1b", {}},
