@@ -51,13 +51,13 @@ class Data:
         except (OSError, ValueError, IndexError):
             return None
 
-    def keys(self):
+    def keys(self, name):
         try:
-            with open(self._path("keys.txt")) as f:
+            with open(self._path(name + ".txt")) as f:
                 words = f.read().split()
             return {words[i]: float(words[i + 1]) for i in (2, 5, 8)}
         except (OSError, ValueError, IndexError):
-            self.missing.append("key-latency")
+            self.missing.append(name)
             return None
 
 
@@ -213,21 +213,26 @@ def main():
         targets.append((f"pick mode faster than {list_cmd[p]} at N = {peer_n}",
                         ratio(r), None if r is None else r < 1))
 
-    keys = data.keys()
     out.append("")
     out.append("## Key-to-frame latency")
     out.append("")
-    if keys:
-        count = 50 if fast else 1000
-        out.append(f"Down key to the complete redrawn frame, through a "
-                   f"pseudo-terminal, over {count} keys: p50 "
-                   f"{keys['p50'] / 1000:.3f} ms, p99 "
-                   f"{keys['p99'] / 1000:.3f} ms, max "
-                   f"{keys['max'] / 1000:.3f} ms.")
-        targets.append(("key-to-frame p99 < 1 ms",
-                        f"{keys['p99'] / 1000:.3f} ms", keys["p99"] < 1000))
-    else:
-        out.append("not measured")
+    out.append(f"Down key to the complete redrawn frame, through a "
+               f"pseudo-terminal, over {50 if fast else 1000} keys, N = "
+               f"{peer_n}. floor-keys answers each key with a frame of the "
+               f"same height and does nothing else.")
+    out.append("")
+    out.append("| program | p50 ms | p99 ms | max ms |")
+    out.append("|---|---|---|---|")
+    for label, name in (("rilk", "keys"), ("floor-keys", "keys-floor")):
+        k = data.keys(name)
+        if k is None:
+            out.append(f"| {label} | n/a | n/a | n/a |")
+            continue
+        out.append(f"| {label} | {k['p50'] / 1000:.3f} | {k['p99'] / 1000:.3f} "
+                   f"| {k['max'] / 1000:.3f} |")
+        if name == "keys":
+            targets.append(("key-to-frame p99 < 1 ms",
+                            f"{k['p99'] / 1000:.3f} ms", k["p99"] < 1000))
 
     counted = [("rilk -add", "add-rilk"), ("floor-add", "add-floor"),
                (f"rilk pick mode, N = {peer_n}", f"list-rilk-{peer_n}"),

@@ -107,8 +107,12 @@ inside() {
   fi
   for n in $list_ns; do
     use_db "$n"
+    # A million rows take a third of a second a run; fewer runs do.
+    local runs_here=$runs
+    ((n >= 1000000)) && runs=$big_runs
     may_fail=1 measure "list-rilk-$n" "$rilk"
     measure "list-floor-$n" "$floors/floor-list"
+    runs=$runs_here
     if [[ "$n" == "$instr_list_n" ]]; then
       instructions "list-rilk-$n" "$rilk"
       instructions "list-floor-$n" "$floors/floor-list"
@@ -129,6 +133,9 @@ inside() {
   use_db "$peer_n"
   echo "bench: key-latency" >&2
   "$floors/key-latency" -n "$keys" "$rilk" >"$data/keys.txt"
+  # The same through a program that only answers each key with a frame:
+  # what the pseudo-terminal and the scheduler cost by themselves.
+  "$floors/key-latency" -n "$keys" "$floors/floor-keys" >"$data/keys-floor.txt"
 }
 
 # --- Outside: build, install, prepare, report --------------------------------
@@ -188,14 +195,14 @@ main() {
   cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DRILK_BENCH=ON -DRILK_TESTS=OFF >/dev/null
   ninja -C "$build_dir" rilk floor-add floor-add-nosync floor-list \
-    floor-exec gen-db key-latency >/dev/null
+    floor-exec floor-keys gen-db key-latency >/dev/null
 
   # The figures are only comparable within one run; these set its size.
   if ((fast)); then
-    warmup=1 runs=5 rss_runs=1 keys=50
+    warmup=1 runs=5 big_runs=5 rss_runs=1 keys=50
     add_ns="100" list_ns="100 1000" peer_n=100 instr_list_n=""
   else
-    warmup=10 runs=200 rss_runs=5 keys=1000
+    warmup=10 runs=200 big_runs=50 rss_runs=5 keys=1000
     add_ns="100 10000" list_ns="100 10000 100000 1000000" peer_n=10000
     instr_list_n=10000
   fi
@@ -222,7 +229,7 @@ main() {
     done
   fi
 
-  export root home work data build warmup runs rss_runs keys add_ns list_ns \
+  export root home work data build warmup runs big_runs rss_runs keys add_ns list_ns \
     peer_n instr_list_n peers kPeerMax
   unshare -rm "$0" --inside
 
