@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# What the rilk hook adds to each bash prompt. Runs PROMPT_COMMAND the way
+# bash does before a prompt (parsed and run from its text), N times, with
+# and without the hook, once in a directory that stays and once with a cd
+# before every prompt, which makes the hook run rilk -add.
+#
+#   bench/prompt_cost.sh [RILK] [N]
+#
+# RILK defaults to build/gcc/rilk and N to 2000. The runs use a temporary
+# home: rilk takes its home from the user database, so they happen in a
+# user and mount namespace whose /etc/passwd names that home.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+rilk=${1:-$top/build/gcc/rilk}
+n=${2:-2000}
+[[ -x $rilk ]] || { echo "no rilk binary at $rilk" >&2; exit 1; }
+rilk=$(cd "$(dirname "$rilk")" && pwd)/$(basename "$rilk")
+
+t=$(mktemp -d)
+trap 'rm -rf "$t"' EXIT
+mkdir -p "$t/home" "$t/bin" "$t/a" "$t/b"
+ln -s "$rilk" "$t/bin/rilk"
+printf 'root:x:0:0:root:%s:/bin/sh\n' "$t/home" >"$t/passwd"
+echo 'passwd: files' >"$t/nsswitch.conf"
+
+cat >"$t/run.bash" <<'EOF'
+set -u
+PATH=$T/bin:$PATH
+n=$N
+
+# per LABEL CD: microseconds per prompt over n prompts; CD=1 changes the
+# directory before each one.
+per() {
+  local i start end
+  cd "$T/a"
+  eval "$PROMPT_COMMAND"
+  start=$EPOCHREALTIME
+  for ((i = 0; i < n; i++)); do
+    if (($2)); then
+      if ((i % 2)); then cd "$T/a"; else cd "$T/b"; fi
+    fi
+    eval "$PROMPT_COMMAND"
+  done
+  end=$EPOCHREALTIME
+  printf '%-34s %9.1f us per prompt\n' "$1" \
+    "$(((${end/./} - ${start/./}) / n)).$(((${end/./} - ${start/./}) % n * 10 / n))"
+}
+
+PROMPT_COMMAND=':'
+per "without hook, same directory" 0
+per "without hook, cd before each" 1
+PROMPT_COMMAND='command rilk -add'
+per "rilk -add alone, cd before each" 1
+PROMPT_COMMAND=':'
+source "$SRC/shell/rilk.bash"
+per "with hook, same directory" 0
+per "with hook, cd before each" 1
+EOF
+
+echo "bash $BASH_VERSION, $n prompts each, rilk at $rilk"
+unshare -rm sh -c 'mount --bind "$1/passwd" /etc/passwd &&
+  mount --bind "$1/nsswitch.conf" /etc/nsswitch.conf &&
+  exec env T="$1" N="$2" SRC="$3" bash --noprofile --norc "$1/run.bash"' \
+  sh "$t" "$n" "$top"
