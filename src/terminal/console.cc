@@ -66,9 +66,8 @@ bool isCharacter(KeyCode code) {
 
 // After any other key the history search is left.
 bool keepsSearch(KeyCode code) {
-  return isCharacter(code) || code == key::kBackspace ||
-         code == key::kDelete || code == key::kSearchBackward ||
-         code == key::kSearchForward;
+  return isCharacter(code) || code == key::kBackspace || code == key::kDelete ||
+         code == key::kSearchBackward || code == key::kSearchForward;
 }
 
 // Words are runs of code points other than the space.

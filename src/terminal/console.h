@@ -28,8 +28,8 @@ class Tty;
 using EditLine = std::vector<KeyCode>;
 
 struct KeyReply {
-  EditLine line;    // replacement edit line
-  int cursor = 0;   // replacement cursor
+  EditLine line;   // replacement edit line
+  int cursor = 0;  // replacement cursor
   bool apply = false;
 };
 

@@ -1,14 +1,13 @@
 #include "terminal/console.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
@@ -226,8 +225,8 @@ TEST_F(ConsoleTest, RawModeForEachReadAndTheModeBackAfterward) {
 
   ASSERT_EQ(raw_at_start_.size(), 2u);
   for (const termios& raw : raw_at_start_) {
-    EXPECT_EQ(raw.c_iflag & (IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
-                             IGNCR | ICRNL | IXON),
+    EXPECT_EQ(raw.c_iflag & (IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                             ICRNL | IXON),
               0u);
     EXPECT_EQ(raw.c_lflag & (ECHO | ECHONL | ICANON | ISIG | IEXTEN), 0u);
     EXPECT_EQ(raw.c_cflag & (CSIZE | PARENB), static_cast<tcflag_t>(CS8));
@@ -255,6 +254,7 @@ TEST_F(ConsoleTest, EachKeyWritesItsPieces) {
     Codes codes;    // after the read start's 0
     std::string error;
   };
+  // clang-format off
   const Case cases[] = {
       {"\r", 80, concat({kStart, kReturn}), {13}, ""},
       {"\n", 80, concat({kStart, kReturn}), {10}, ""},
@@ -308,6 +308,7 @@ TEST_F(ConsoleTest, EachKeyWritesItsPieces) {
                kRedrawn, kReturn}),
        {18, 7, 13}, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.typed) + " on " +
                  std::to_string(c.columns) + " columns");
@@ -357,7 +358,8 @@ TEST_F(ConsoleTest, StandardInputFromAPipe) {
   onPty(
       [&] {
         auto console = openConsole();
-        console->setKeyCallback(pickerLike(*console, {}, "", /*keep_line=*/true));
+        console->setKeyCallback(
+            pickerLike(*console, {}, "", /*keep_line=*/true));
         first = console->read();
         second = console->read();
         (void)console->close();

@@ -34,6 +34,7 @@ struct Case {
   Codes codes;
 };
 
+// clang-format off
 const Case kCases[] = {
     // Every row of the key table.
     {"\x01", {1}},
@@ -115,6 +116,7 @@ const Case kCases[] = {
     // A cut sequence at the end waits for more.
     {"\xe4\xb8", {}},
 };
+// clang-format on
 
 TEST(KeyDecoderTest, DecodesEveryKeyWholeAndInPieces) {
   for (const Case& c : kCases) {
@@ -156,10 +158,8 @@ TEST(KeyDecoderTest, StopsAfterAnEndingKey) {
     Codes rest;
   };
   const StopCase cases[] = {
-      {"a\rj\r", 2, {'a', 13}, {'j', 13}},
-      {"\x1b[3~\x1b[A", 4, {4}, {16}},
-      {"\x03\xc3\xa9", 1, {3}, {0xE9}},
-      {"\x1b\n\x1b", 2, {10}, {}},
+      {"a\rj\r", 2, {'a', 13}, {'j', 13}}, {"\x1b[3~\x1b[A", 4, {4}, {16}},
+      {"\x03\xc3\xa9", 1, {3}, {0xE9}},    {"\x1b\n\x1b", 2, {10}, {}},
       {"\x1bO\rx", 3, {'O', 13}, {'x'}},
   };
   for (const StopCase& c : cases) {

@@ -22,17 +22,17 @@
 
 namespace rilk::seq {
 
-inline constexpr std::string_view kBell = "\x07";                  // BEL
-inline constexpr std::string_view kCarriageReturn = "\r";          // CR
-inline constexpr std::string_view kBackspace = "\b";               // BS
-inline constexpr std::string_view kEraseBelow = "\x1b[J";          // ED
-inline constexpr std::string_view kEraseRow = "\x1b[2K";           // EL2
-inline constexpr std::string_view kCursorUp = "\x1b[A";            // CUU
-inline constexpr std::string_view kCursorHome = "\x1b[H";          // CUP
-inline constexpr std::string_view kUnderline = "\x1b[4m";          // SGR 4
-inline constexpr std::string_view kPlain = "\x1b[0m";              // SGR 0
-inline constexpr std::string_view kShowCursor = "\x1b[?25h";       // DECTCEM
-inline constexpr std::string_view kHideCursor = "\x1b[?25l";       // DECTCEM
+inline constexpr std::string_view kBell = "\x07";             // BEL
+inline constexpr std::string_view kCarriageReturn = "\r";     // CR
+inline constexpr std::string_view kBackspace = "\b";          // BS
+inline constexpr std::string_view kEraseBelow = "\x1b[J";     // ED
+inline constexpr std::string_view kEraseRow = "\x1b[2K";      // EL2
+inline constexpr std::string_view kCursorUp = "\x1b[A";       // CUU
+inline constexpr std::string_view kCursorHome = "\x1b[H";     // CUP
+inline constexpr std::string_view kUnderline = "\x1b[4m";     // SGR 4
+inline constexpr std::string_view kPlain = "\x1b[0m";         // SGR 0
+inline constexpr std::string_view kShowCursor = "\x1b[?25h";  // DECTCEM
+inline constexpr std::string_view kHideCursor = "\x1b[?25l";  // DECTCEM
 
 // CUU n and CUF n, with n in decimal.
 inline void appendCursorUp(std::string& out, int n) {

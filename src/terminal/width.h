@@ -17,7 +17,7 @@ int displayWidth(KeyCode code);
 int displayWidth(std::span<const KeyCode> text);
 
 struct Rows {
-  int count = 1;          // rows the text takes, the final one included
+  int count = 1;           // rows the text takes, the final one included
   bool last_empty = true;  // the final row holds no code point
 };
 

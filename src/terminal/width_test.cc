@@ -12,12 +12,14 @@ TEST(WidthTest, DisplayWidthOfCodePoints) {
     KeyCode code;
     int width;
   };
+  // clang-format off
   const Case cases[] = {
       {'a', 1},     {0xE9, 1},    {0xFFFD, 1},  {key::kMetaTranspose, 1},
       {'\t', 4},    {0, 0},       {0x1B, 0},    {0x7F, 0},
       {0x0301, 0},  {0x20DD, 0},  {0x200B, 0},  {0x4E2D, 2},
       {0x3042, 2},  {0x30A2, 2},  {0xAC00, 2},  {0x1F600, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(displayWidth(c.code), c.width) << std::hex << c.code;
   }
