@@ -15,7 +15,12 @@ function __rilk_record --on-variable PWD
     set -g __rilk_last_dir $PWD
     # read -z takes the whole report, trailing newlines included.
     set -l err
-    command rilk -add </dev/null >/dev/null 2>| read -z err
+    # fish reports a missing command itself, past the pipe.
+    if command -q rilk
+        command rilk -add </dev/null >/dev/null 2>| read -z err
+    else
+        set err "rilk: command not found"\n
+    end
     if test -z "$err"
         set -g __rilk_last_error
     else if test "$err" != "$__rilk_last_error"
