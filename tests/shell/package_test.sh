@@ -6,6 +6,8 @@
 # Exit status 77 means a needed tool is missing.
 set -euo pipefail
 build=$1
+# dpkg looks for its helpers (ldconfig among them) in the sbin directories.
+export PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
 
 for tool in cpack dpkg dpkg-deb; do
   if ! command -v "$tool" >/dev/null; then
