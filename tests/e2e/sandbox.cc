@@ -129,17 +129,18 @@ std::vector<std::string> Sandbox::wrap(
     const RunOptions& options, const std::vector<std::string>& command) const {
   // Inside the new mount namespace: cover the user database, enter the
   // working directory (which sets PWD), then apply the environment changes.
-  static const char kScript[] =
+  std::string script =
       "mount --bind \"$1\" /etc/passwd && "
-      "mount --bind \"$2\" /etc/nsswitch.conf && "
-      "cd \"$3\" && export PWD && shift 3 && exec \"$@\"";
+      "mount --bind \"$2\" /etc/nsswitch.conf && ";
+  if (!options.setup.empty()) script += "{ " + options.setup + "\n} && ";
+  script += "cd \"$3\" && export PWD && shift 3 && exec \"$@\"";
   std::vector<std::string> argv;
   if (options.as_plain_user) {
     argv = {"unshare", "-m"};
   } else {
     argv = {"unshare", "-rm"};
   }
-  argv.insert(argv.end(), {"sh", "-c", kScript, "sh", passwd_, nsswitch_,
+  argv.insert(argv.end(), {"sh", "-c", script, "sh", passwd_, nsswitch_,
                            options.cwd.empty() ? home_ : options.cwd});
   if (options.as_plain_user) {
     const std::string id = std::to_string(kPlainUid);

@@ -31,6 +31,11 @@ struct RunOptions {
   std::vector<std::string> env;
   std::string stdin_data;          // fed through a pipe, then closed
   bool as_plain_user = false;      // run as kPlainUid (needs real root)
+  // Shell commands run inside the namespace, with the namespace's full
+  // rights, after the user database is in place and before `cd` (for
+  // example a mount over the home directory). A failure ends the run with
+  // the shell's status before the program starts.
+  std::string setup;
   int timeout_seconds = 30;
 };
 
