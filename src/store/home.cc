@@ -54,15 +54,16 @@ Result<std::string> lookupHome(UserDatabase& users, uid_t uid) {
     if (err == ERANGE) {
       size *= 2;
       if (size > kMaxBufferSize) {
-        return {{},
-                Error("user: lookup userid " + id +
-                      ": internal buffer exceeds " +
-                      std::to_string(kMaxBufferSize) + " bytes")};
+        return {
+            {},
+            Error("user: lookup userid " + id + ": internal buffer exceeds " +
+                  std::to_string(kMaxBufferSize) + " bytes")};
       }
       continue;
     }
     if (err != 0) {
-      return {{}, Error("user: lookup userid " + id + ": " + systemReason(err))};
+      return {{},
+              Error("user: lookup userid " + id + ": " + systemReason(err))};
     }
     if (found == nullptr) return {{}, Error("user: unknown userid " + id)};
     return {found->pw_dir != nullptr ? found->pw_dir : "", {}};

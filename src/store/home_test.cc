@@ -24,7 +24,7 @@ class FakeUserDatabase : public UserDatabase {
   int error = 0;
   bool has_entry = true;
   const char* home = "/home/u";  // null: the field is absent
-  std::vector<size_t> sizes;  // every buffer size asked with
+  std::vector<size_t> sizes;     // every buffer size asked with
 
   long suggestedBufferSize() override { return suggested; }
   int entryByUid(uid_t uid, passwd* entry, char* buffer, size_t size,
@@ -66,13 +66,18 @@ TEST(LookupHomeTest, BufferRules) {
       {"other negative suggestion", -2, 0, {1048576}, nullptr},
       {"huge suggestion", LONG_MAX, 0, {1048576}, nullptr},
       {"doubles on ERANGE", 1000, 7000, {1000, 2000, 4000, 8000}, nullptr},
-      {"doubles up to the cap", -1, 1048576, doublings(1024, 1048576),
-       nullptr},
+      {"doubles up to the cap", -1, 1048576, doublings(1024, 1048576), nullptr},
       {"cap exceeded", -1, SIZE_MAX, doublings(1024, 1048576),
        "user: lookup userid 1000: internal buffer exceeds 1048576 bytes"},
-      {"cap exceeded at once", LONG_MAX, SIZE_MAX, {1048576},
+      {"cap exceeded at once",
+       LONG_MAX,
+       SIZE_MAX,
+       {1048576},
        "user: lookup userid 1000: internal buffer exceeds 1048576 bytes"},
-      {"odd size past the cap", 600000, SIZE_MAX, {600000},
+      {"odd size past the cap",
+       600000,
+       SIZE_MAX,
+       {600000},
        "user: lookup userid 1000: internal buffer exceeds 1048576 bytes"},
   };
   for (const Case& c : cases) {

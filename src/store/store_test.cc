@@ -28,10 +28,10 @@ constexpr char kNull[] = "<NULL>";
 class Sql {
  public:
   explicit Sql(const std::string& path) {
-    EXPECT_EQ(::sqlite3_open_v2(path.c_str(), &db_,
-                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                nullptr),
-              SQLITE_OK);
+    EXPECT_EQ(
+        ::sqlite3_open_v2(path.c_str(), &db_,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+        SQLITE_OK);
   }
   ~Sql() { ::sqlite3_close_v2(db_); }
 
@@ -52,10 +52,9 @@ class Sql {
         << sql << ": " << ::sqlite3_errmsg(db_);
     while (::sqlite3_step(stmt) == SQLITE_ROW) {
       const unsigned char* text = ::sqlite3_column_text(stmt, 0);
-      values.push_back(
-          text ? std::string(reinterpret_cast<const char*>(text),
-                             ::sqlite3_column_bytes(stmt, 0))
-               : kNull);
+      values.push_back(text ? std::string(reinterpret_cast<const char*>(text),
+                                          ::sqlite3_column_bytes(stmt, 0))
+                            : kNull);
     }
     ::sqlite3_finalize(stmt);
     return values;
@@ -89,8 +88,7 @@ class StoreTest : public testing::Test {
  protected:
   void SetUp() override {
     std::string pattern =
-        (std::filesystem::temp_directory_path() / "rilk-store-XXXXXX")
-            .string();
+        (std::filesystem::temp_directory_path() / "rilk-store-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     path_ = dir_ + "/.rilk.db";
@@ -137,14 +135,13 @@ TEST_F(StoreTest, ConnectionSettings) {
   Database db(path_);
   Result<sqlite3*> conn = db.connection();
   ASSERT_TRUE(conn.error.ok()) << conn.error.text();
-  EXPECT_EQ(db.connection().value, conn.value);  // one connection a run
+  EXPECT_EQ(db.connection().value, conn.value);        // one connection a run
   EXPECT_NE(::sqlite3_db_mutex(conn.value), nullptr);  // serialized
 
   auto pragma = [&](const char* name) {
     sqlite3_stmt* stmt = nullptr;
     std::string sql = std::string("PRAGMA ") + name;
-    EXPECT_EQ(::sqlite3_prepare_v2(conn.value, sql.c_str(), -1, &stmt,
-                                   nullptr),
+    EXPECT_EQ(::sqlite3_prepare_v2(conn.value, sql.c_str(), -1, &stmt, nullptr),
               SQLITE_OK);
     EXPECT_EQ(::sqlite3_step(stmt), SQLITE_ROW);
     std::string value =
@@ -232,8 +229,8 @@ TEST_F(StoreTest, RecordingReplacesTheRowWithTheCurrentUtcTime) {
   for (const std::string& date :
        sql.column("SELECT date FROM dirs WHERE dir IN ('/a', '/new')")) {
     ASSERT_EQ(date.size(), 19u) << date;
-    EXPECT_EQ(date, sql.column("SELECT strftime('%Y-%m-%d %H:%M:%S', '" +
-                               date + "')")[0]);
+    EXPECT_EQ(date, sql.column("SELECT strftime('%Y-%m-%d %H:%M:%S', '" + date +
+                               "')")[0]);
     EXPECT_LE(before, date);
     EXPECT_LE(date, after);
   }
@@ -284,8 +281,8 @@ TEST_F(StoreTest, DirectoriesAreKeptByteForByte) {
   Sql sql(path_);
   EXPECT_EQ(sql.column("SELECT typeof(dir) || ':' || dir FROM dirs "
                        "ORDER BY dir"),
-            (std::vector<std::string>{"text:", "text:/A", "text:/a",
-                                      "text:/a/", "text:/x\xff y"}));
+            (std::vector<std::string>{"text:", "text:/A", "text:/a", "text:/a/",
+                                      "text:/x\xff y"}));
 
   sql.exec("UPDATE dirs SET date = '2000-01-01 00:00:00'");
   sql.exec("UPDATE dirs SET date = '2000-01-01 00:00:01' WHERE dir = '/a'");
@@ -296,8 +293,8 @@ TEST_F(StoreTest, DirectoriesAreKeptByteForByte) {
   ASSERT_EQ(list.value.size(), 4u);
   EXPECT_EQ(list.value[0], "/a");
   std::sort(list.value.begin() + 1, list.value.end());
-  EXPECT_EQ(list.value, (std::vector<std::string>{"/a", "", "/a/",
-                                                  "/x\xff y"}));
+  EXPECT_EQ(list.value,
+            (std::vector<std::string>{"/a", "", "/a/", "/x\xff y"}));
 }
 
 TEST_F(StoreTest, NullDirectoryFailsTheListing) {
