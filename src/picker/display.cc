@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "unicode.h"
+#include "terminal/width.h"
 #include "utf8.h"
 
 namespace rilk {
@@ -12,14 +12,7 @@ constexpr char32_t kControlPictures = 0x2400;  // U+2400 is the picture of NUL
 constexpr char32_t kDeletePicture = 0x2421;
 constexpr char32_t kEllipsis = 0x2026;
 
-// FIXME(width): replace by the console's display width once terminal/
-// provides it.
-int columnsOf(char32_t c) {
-  if (c == U'\t') return 4;
-  if (isZeroWidthCategory(c)) return 0;
-  if (isWideScript(c)) return 2;
-  return 1;
-}
+int columnsOf(char32_t c) { return displayWidth(static_cast<KeyCode>(c)); }
 
 int columnsOf(const std::u32string& text) {
   int sum = 0;

@@ -6,6 +6,8 @@
 #include "picker/display.h"
 #include "picker/frame_writer.h"
 #include "terminal/console.h"
+#include "terminal/sequences.h"
+#include "terminal/signal_restore.h"
 
 namespace rilk {
 namespace {
@@ -61,7 +63,7 @@ Error abortError(const Error& error) {
 std::string styled(int code, std::string_view text) {
   std::string out = "\x1b[" + std::to_string(code) + "m";
   out += text;
-  if (!text.ends_with(kSgrReset)) out += kSgrReset;
+  if (!text.ends_with(seq::kPlain)) out += seq::kPlain;
   return out;
 }
 
@@ -170,9 +172,8 @@ PickResult pick(std::string_view label, const std::vector<std::string>& entries,
 PickResult pickOn(Console& console, std::string_view label,
                   const std::vector<std::string>& entries, int cursor,
                   int window_start) {
-  // SIGNAL-RESTORE CALL SITE: tell terminal/ the cursor is hidden here, before
-  // the write, once it provides the call (noteCursorHidden(true)).
-  (void)console.write(kHideCursor);
+  (void)console.write(seq::kHideCursor);
+  noteCursorHidden(true);  // a termination signal now shows it again
   FrameWriter writer(
       [&console](std::string_view bytes) { return console.write(bytes).error; });
   PickerState state =
@@ -217,9 +218,8 @@ PickResult pickOn(Console& console, std::string_view label,
       break;
     }
   }
-  (void)console.write(kShowCursor);
-  // SIGNAL-RESTORE CALL SITE: tell terminal/ the cursor is shown again, after
-  // the write, once it provides the call (noteCursorHidden(false)).
+  (void)console.write(seq::kShowCursor);
+  noteCursorHidden(false);
   (void)console.close();
   console.setKeyCallback(nullptr);  // it refers to this frame's locals
   return result;

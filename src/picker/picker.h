@@ -31,25 +31,16 @@ PickResult pickOn(Console& console, std::string_view label,
                   const std::vector<std::string>& entries, int cursor,
                   int window_start);
 
-// The sequences the picker writes itself:
-//
-//   kHideCursor  ESC [ ? 2 5 l   DECTCEM off: hide the cursor
-//   kShowCursor  ESC [ ? 2 5 h   DECTCEM on: show it again
-//   kSgrReset    ESC [ 0 m       SGR 0: back to the plain style
-//   styled(c, t)  ESC [ c m, t, SGR 0, with these SGR codes c:
-//     kBold 1 (the active row's marker), kFaint 2 (the help line, the
-//     selected entry), kUnderline 4 (the active entry), kGreen 32 (the
-//     check mark), kBlue 34 (the label's question mark)
-inline constexpr std::string_view kHideCursor = "\x1b[?25l";
-inline constexpr std::string_view kShowCursor = "\x1b[?25h";
-inline constexpr std::string_view kSgrReset = "\x1b[0m";
+// SGR codes of the picker's styles: bold for the active row's marker, faint
+// for the help line and the selected entry, underline for the active entry,
+// green for the check mark and blue for the label's question mark.
 inline constexpr int kBold = 1;
 inline constexpr int kFaint = 2;
 inline constexpr int kUnderline = 4;
 inline constexpr int kGreen = 32;
 inline constexpr int kBlue = 34;
 
-// "ESC [ code m" + text + the reset, which is left out when text already
+// "ESC [ code m" + text + "ESC [ 0 m", the reset left out when text already
 // ends with it.
 std::string styled(int code, std::string_view text);
 

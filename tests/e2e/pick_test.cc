@@ -1,6 +1,7 @@
 // Pick mode end to end: the built rilk on a pseudo-terminal, in a crafted
 // user database with a seeded store, typed at like a user.
 
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
@@ -83,14 +84,22 @@ void awaitEnd(pid_t pid) {
   }
 }
 
-// Runs a command and returns its standard output.
-std::string output(const std::vector<std::string>& argv) {
+// Runs a command and returns its standard output. With `capture` false the
+// output goes to /dev/null: a tmux server started by the command keeps
+// whatever it inherited open, so a pipe would never end.
+std::string output(const std::vector<std::string>& argv, bool capture = true) {
   int out[2];
   if (::pipe(out) != 0) return "";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (capture) {
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -101,13 +110,15 @@ std::string output(const std::vector<std::string>& argv) {
   std::string text;
   char buf[4096];
   ssize_t n;
-  while ((n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, n);
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0) {
+    text.append(buf, static_cast<size_t>(n));
+  }
   ::close(out[0]);
   if (rc == 0) ::waitpid(pid, nullptr, 0);
   return text;
 }
 
-class PickTest : public ::testing::Test {
+class PickModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!canUnshare()) GTEST_SKIP() << "user namespaces are not available";
@@ -135,7 +146,7 @@ class PickTest : public ::testing::Test {
   Sandbox sandbox_;
 };
 
-TEST_F(PickTest, DownDownReturnDrawsInPlaceAndWritesTheResultLine) {
+TEST_F(PickModeTest, DownDownReturnDrawsInPlaceAndWritesTheResultLine) {
   seedSeven();
   PtySession session(sandbox_, {});
   ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
@@ -173,7 +184,7 @@ TEST_F(PickTest, DownDownReturnDrawsInPlaceAndWritesTheResultLine) {
   EXPECT_EQ(std::count(writes.begin(), writes.end(), "/p3\n"), 0);
 }
 
-TEST_F(PickTest, AbortKeysEndInThePanicReport) {
+TEST_F(PickModeTest, AbortKeysEndInThePanicReport) {
   const struct {
     const char* name;
     std::string keys;
@@ -201,7 +212,7 @@ TEST_F(PickTest, AbortKeysEndInThePanicReport) {
   }
 }
 
-TEST_F(PickTest, FirstRunOffersTheHomeDirectory) {
+TEST_F(PickModeTest, FirstRunOffersTheHomeDirectory) {
   PtySession session(sandbox_, {});
   ASSERT_TRUE(session.waitFor(sandbox_.home())) << session.screen();
   session.send("\r");
@@ -212,7 +223,7 @@ TEST_F(PickTest, FirstRunOffersTheHomeDirectory) {
   EXPECT_EQ(writes[1], frame({activeRow(" ", sandbox_.home())}, true));
 }
 
-TEST_F(PickTest, UnusualEntriesAreShownSafelyAndReturnedExactly) {
+TEST_F(PickModeTest, UnusualEntriesAreShownSafelyAndReturnedExactly) {
   const std::string quoted = "/tmp/a b 'c' \"d\"\nnext line";
   const std::string escape = "/tmp/\x1b[31mred\x1b]0;title\x07\n";
   seed({"/newest", quoted, escape});
@@ -235,7 +246,7 @@ TEST_F(PickTest, UnusualEntriesAreShownSafelyAndReturnedExactly) {
   EXPECT_EQ(second.err(), escape + "\n");
 }
 
-TEST_F(PickTest, LongEntryIsCutToTheScreenAndFramesStayInPlace) {
+TEST_F(PickModeTest, LongEntryIsCutToTheScreenAndFramesStayInPlace) {
   const std::string tail = "/the-end-of-it";
   const std::string long_dir = "/" + std::string(185, 'x') + tail;
   ASSERT_EQ(long_dir.size(), 200u);
@@ -263,7 +274,11 @@ TEST_F(PickTest, LongEntryIsCutToTheScreenAndFramesStayInPlace) {
                                     "24"};
   std::vector<std::string> rilk = sandbox_.wrap({}, {RILK_BINARY});
   start.insert(start.end(), rilk.begin(), rilk.end());
-  output(start);
+  output(start, /*capture=*/false);
+  struct Server {
+    std::string socket;
+    ~Server() { output({"tmux", "-S", socket, "kill-server"}); }
+  } server{socket};
   auto pane = [&] {
     return output({"tmux", "-S", socket, "capture-pane", "-p"});
   };
@@ -284,12 +299,11 @@ TEST_F(PickTest, LongEntryIsCutToTheScreenAndFramesStayInPlace) {
       "    " + shown + "\n"
       "  ▸ /p3\n";
   std::string p = await("▸ /p3");
-  output({"tmux", "-S", socket, "kill-server"});
   EXPECT_EQ(p.substr(0, want.size()), want) << p;
   EXPECT_EQ(p.find_first_not_of('\n', want.size()), std::string::npos) << p;
 }
 
-TEST_F(PickTest, TerminationSignalGivesTheTerminalBack) {
+TEST_F(PickModeTest, TerminationSignalGivesTheTerminalBack) {
   seedSeven();
   PtySession session(sandbox_, {});
   ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
