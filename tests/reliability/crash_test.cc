@@ -1,1 +1,192 @@
+// Recordings killed at random moments. After every kill the database must
+// pass SQLite's integrity check and hold every row committed before it, and
+// the next run must work: SQLite rolls a hot journal back when it finds one.
+//
+// The killed runs have every fsync and fdatasync stretched by a preloaded
+// library, so that a commit spans milliseconds on any disk and the kills
+// land inside its stages often (the program itself is unchanged).
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "sandbox.h"
+
+namespace rilk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kKills = 300;
+constexpr int kSeedRows = 3000;
+constexpr int kDirs = 40;  // half of them among the seeded rows
+
+// Starts `argv` in a process group of its own, with all three standard
+// streams on /dev/null.
+pid_t start(const std::vector<std::string>& argv) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+      args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  // Both sides set the group, so that a kill right after fork finds it.
+  if (pid > 0) ::setpgid(pid, pid);
+  return pid;
+}
+
+// Waits for `pid`; its exit status, or 128 + the signal.
+int reap(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void sleepUs(long us) {
+  timespec t = {us / 1000000, (us % 1000000) * 1000};
+  while (::nanosleep(&t, &t) != 0) {
+  }
+}
+
+std::set<std::string> rowsOf(const std::string& db) {
+  std::vector<std::string> rows = query(db, "SELECT dir FROM dirs");
+  return {rows.begin(), rows.end()};
+}
+
+class CrashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!canUnshare()) GTEST_SKIP() << "user namespaces are not available";
+    for (int i = 0; i < kDirs; ++i) {
+      dirs_.push_back(sandbox_.makeDir("d/" + std::to_string(i)));
+    }
+    // The schema as the program makes it, and a few thousand older rows.
+    std::string sql =
+        "CREATE TABLE dirs\n    (dir text, date text);"
+        "CREATE UNIQUE INDEX\n    idx ON dirs (dir);"
+        "BEGIN;";
+    for (int i = 0; i < kSeedRows; ++i) {
+      sql += "INSERT INTO dirs VALUES('/seed/" + std::to_string(i) +
+             std::string(40, 'x') + "', '2020-01-01 00:00:00');";
+    }
+    for (int i = 0; i < kDirs / 2; ++i) {
+      sql += "INSERT INTO dirs VALUES('" + dirs_[i] +
+             "', '2020-01-01 00:00:00');";
+    }
+    sql += "COMMIT;";
+    execute(sandbox_.dbFile(), sql);
+  }
+
+  // The command line of a recording in `dir`, slowed down.
+  std::vector<std::string> slowRecording(const std::string& dir) {
+    RunOptions options;
+    options.cwd = dir;
+    const char* asan = ::getenv("ASAN_OPTIONS");
+    options.env = {std::string("LD_PRELOAD=") + RILK_SLOW_SYNC_LIB,
+                   std::string("ASAN_OPTIONS=") +
+                       (asan ? std::string(asan) + ":" : "") +
+                       "verify_asan_link_order=0"};
+    return sandbox_.wrap(options, {RILK_BINARY, "-add"});
+  }
+
+  Sandbox sandbox_;
+  std::vector<std::string> dirs_;
+};
+
+TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
+  std::mt19937 random(20240611);
+  const std::string db = sandbox_.dbFile();
+  const std::string journal = db + "-journal";
+
+  // How long a whole slowed recording takes, start-up included (the
+  // quickest of a few, as the machine may be busy): the kills fall anywhere
+  // in that span. Runs that end before their kill do not count as kills.
+  long span_us = 0;
+  for (int i = 0; i < 5; ++i) {
+    auto begin = std::chrono::steady_clock::now();
+    pid_t pid = start(slowRecording(dirs_[kDirs - 1 - i]));
+    ASSERT_EQ(reap(pid), 0);
+    long us = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - begin)
+            .count());
+    span_us = i == 0 ? us : std::min(span_us, us);
+  }
+
+  int killed = 0, finished = 0, hot_journals = 0;
+  std::set<std::string> committed = rowsOf(db);
+  for (int i = 0; killed < kKills && i < 10 * kKills; ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    const std::string& dir = dirs_[random() % dirs_.size()];
+    const long delay = static_cast<long>(random() % span_us);
+    pid_t pid = start(slowRecording(dir));
+    ASSERT_GT(pid, 0);
+    sleepUs(delay);
+    ::kill(-pid, SIGKILL);
+    int status = reap(pid);
+    if (status == 128 + SIGKILL) {
+      ++killed;
+    } else {
+      ++finished;
+      EXPECT_EQ(status, 0);
+    }
+    if (fs::exists(journal)) ++hot_journals;
+
+    // The next run finds whatever the kill left and must work.
+    const std::string& next = dirs_[random() % dirs_.size()];
+    RunOptions options;
+    options.cwd = next;
+    options.args = {"-add"};
+    RunResult r = sandbox_.run(options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(journal));
+
+    ASSERT_EQ(query(db, "PRAGMA integrity_check"),
+              std::vector<std::string>{"ok"});
+    std::set<std::string> now = rowsOf(db);
+    std::set<std::string> allowed = committed;
+    allowed.insert(next);
+    allowed.insert(dir);  // the killed run's row: there or not
+    EXPECT_TRUE(std::includes(now.begin(), now.end(), committed.begin(),
+                              committed.end()))
+        << "a committed row is gone";
+    EXPECT_TRUE(std::includes(allowed.begin(), allowed.end(), now.begin(),
+                              now.end()))
+        << "a row appeared from nowhere";
+    EXPECT_TRUE(now.count(next));
+    committed = now;
+  }
+  EXPECT_EQ(killed, kKills);
+  std::printf("[ figures  ] %d runs killed (%d left a hot journal), %d ended "
+              "before their kill; kills within %ld us of the start\n",
+              killed, hot_journals, finished, span_us);
+}
+
+}  // namespace
+}  // namespace rilk::test
