@@ -55,8 +55,7 @@ std::u32string keepEnd(const std::u32string& text, int columns) {
   return out;
 }
 
-std::string shownEntry(std::string_view entry, int screen_width,
-                       int columns) {
+std::string shownEntry(std::string_view entry, int screen_width, int columns) {
   std::u32string shown = displayForm(entry);
   if (screen_width > 0) shown = keepEnd(shown, columns);
   std::string out;

@@ -54,10 +54,7 @@ const Case kCases[] = {
      {"", kFlush, "", kFlush},
      {CL + NL, UP + CL + DN},
      1},
-    {"flush with nothing pending writes nothing",
-     {kFlush, kFlush},
-     {},
-     0},
+    {"flush with nothing pending writes nothing", {kFlush, kFlush}, {}, 0},
 };
 
 TEST(FrameWriterTest, Scripts) {

@@ -174,10 +174,11 @@ PickResult pickOn(Console& console, std::string_view label,
                   int window_start) {
   (void)console.write(seq::kHideCursor);
   noteCursorHidden(true);  // a termination signal now shows it again
-  FrameWriter writer(
-      [&console](std::string_view bytes) { return console.write(bytes).error; });
-  PickerState state =
-      PickerState::place(static_cast<int>(entries.size()), cursor, window_start);
+  FrameWriter writer([&console](std::string_view bytes) {
+    return console.write(bytes).error;
+  });
+  PickerState state = PickerState::place(static_cast<int>(entries.size()),
+                                         cursor, window_start);
 
   auto drawFrame = [&] {
     const int width = console.width();  // read anew: a resize shows next frame

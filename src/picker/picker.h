@@ -79,8 +79,7 @@ struct PickerState {
 // `screen_width` when it is above 0.
 std::vector<std::string> frameLines(std::string_view label,
                                     const std::vector<std::string>& entries,
-                                    const PickerState& state,
-                                    int screen_width);
+                                    const PickerState& state, int screen_width);
 
 // The line that replaces the frame on a confirm: a green check mark and the
 // faint entry.

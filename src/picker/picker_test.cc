@@ -147,11 +147,16 @@ const MoveCase kMoveCases[] = {
 
 KeyCode letterFor(KeyCode code) {
   switch (code) {
-    case key::kDown: return 'j';
-    case key::kUp: return 'k';
-    case key::kLeft: return 'h';
-    case key::kRight: return 'l';
-    default: return code;
+    case key::kDown:
+      return 'j';
+    case key::kUp:
+      return 'k';
+    case key::kLeft:
+      return 'h';
+    case key::kRight:
+      return 'l';
+    default:
+      return code;
   }
 }
 
@@ -173,8 +178,7 @@ TEST(PickerStateTest, Movements) {
         const size_t rows = std::min(c.count - step.window_start, kWindowSize);
         ASSERT_EQ(lines.size(), 2 + rows);
         EXPECT_TRUE(lines[2].starts_with(step.first_marker)) << lines[2];
-        EXPECT_TRUE(lines.back().starts_with(step.last_marker))
-            << lines.back();
+        EXPECT_TRUE(lines.back().starts_with(step.last_marker)) << lines.back();
         // The active row is the one under the cursor.
         EXPECT_NE(lines[2 + step.cursor - step.window_start].find("▸"),
                   std::string::npos);
@@ -187,8 +191,8 @@ TEST(PickerStateTest, PlaceClampsCursorAndWindow) {
   struct {
     int count, cursor, window_start, want_cursor, want_start;
   } cases[] = {
-      {9, 0, 0, 0, 0},  {9, 12, 2, 8, 2}, {9, -3, -1, 0, 0},
-      {9, 4, 6, 4, 4},  {0, 3, 3, 0, 0},  {9, 8, 4, 8, 4},
+      {9, 0, 0, 0, 0}, {9, 12, 2, 8, 2}, {9, -3, -1, 0, 0},
+      {9, 4, 6, 4, 4}, {0, 3, 3, 0, 0},  {9, 8, 4, 8, 4},
   };
   for (const auto& c : cases) {
     PickerState s = PickerState::place(c.count, c.cursor, c.window_start);
@@ -216,12 +220,12 @@ TEST(PickTest, StartFrameAndConfirm) {
 
   const std::string first = CL + kHelp + NL + CL + kLabel + NL + CL +
                             "  \x1b[1m▸\x1b[0m \x1b[4m/a\x1b[0m" + NL + CL +
-                            "    /b" + NL + CL + "    /c" + NL + CL +
-                            "    /d" + NL + CL + "↓   /e" + NL;
-  const std::string third = times(7, UP) + CL + kHelp + DN + CL + kLabel +
-                            DN + CL + "    /a" + DN + CL + "    /b" + DN +
-                            CL + "  \x1b[1m▸\x1b[0m \x1b[4m/c\x1b[0m" + DN +
-                            CL + "    /d" + DN + CL + "↓   /e" + DN;
+                            "    /b" + NL + CL + "    /c" + NL + CL + "    /d" +
+                            NL + CL + "↓   /e" + NL;
+  const std::string third = times(7, UP) + CL + kHelp + DN + CL + kLabel + DN +
+                            CL + "    /a" + DN + CL + "    /b" + DN + CL +
+                            "  \x1b[1m▸\x1b[0m \x1b[4m/c\x1b[0m" + DN + CL +
+                            "    /d" + DN + CL + "↓   /e" + DN;
   const std::string last =
       times(7, UP + CL) + CL + "\x1b[32m\x1b[32m✔\x1b[0m \x1b[2m/c\x1b[0m" + NL;
   // Interrupt and End of input that do not end the read (the console's
@@ -329,8 +333,8 @@ TEST(DisplayTest, Fit) {
       {"abcdef", -1, "abcdef"},
       {"漢字漢字", 10, "…漢字"},
       {"漢字漢字", 9, "…字"},
-      {"ab\u0301cd", 8, "…cd"},        // the cut mark goes with its letter
-      {"abce\u0301", 8, "…ce\u0301"},  // a kept mark stays with it
+      {"ab\u0301cd", 8, "…cd"},         // the cut mark goes with its letter
+      {"abce\u0301", 8, "…ce\u0301"},   // a kept mark stays with it
       {"\x1b[0m\x1b[0m", 10, "…␛[0m"},  // widths of the display form
       {"a", 5, "…"},
       {"ab", 6, "…"},
@@ -356,10 +360,10 @@ TEST(PickTest, EntriesAreShownSafelyFittedAndReturnedExactly) {
   EXPECT_EQ(result.index, 1);
   const std::string label = "\x1b[34m?\x1b[0m L: ";
   ASSERT_EQ(console.log.size(), 7u);
-  EXPECT_EQ(console.log[2],
-            CL + kHelp + NL + CL + label + NL + CL +
-                "  \x1b[1m▸\x1b[0m \x1b[4m…" + std::string(14, 'y') +
-                "\x1b[0m" + NL + CL + "    /tmp/a␊b␛[0m" + NL);
+  EXPECT_EQ(console.log[2], CL + kHelp + NL + CL + label + NL + CL +
+                                "  \x1b[1m▸\x1b[0m \x1b[4m…" +
+                                std::string(14, 'y') + "\x1b[0m" + NL + CL +
+                                "    /tmp/a␊b␛[0m" + NL);
   // The width is read for every frame: the second one is narrower.
   EXPECT_EQ(console.log[3], UP + UP + UP + UP + CL + kHelp + DN + CL + label +
                                 DN + CL + "    …yyyyyy" + DN + CL +

@@ -2,6 +2,7 @@
 // user database with a seeded store, typed at like a user.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,8 +14,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "sandbox.h"
 
@@ -101,7 +100,8 @@ std::string output(const std::vector<std::string>& argv, bool capture = true) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, out[1]);
   std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid;
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -131,9 +131,10 @@ class PickModeTest : public ::testing::Test {
         "CREATE UNIQUE INDEX idx ON dirs (dir);";
     for (size_t i = 0; i < dirs.size(); ++i) {
       std::string quoted;
-      for (char c : dirs[i]) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-      sql += "INSERT INTO dirs VALUES ('" + quoted + "', '2024-01-01 00:00:" +
-             std::to_string(59 - i) + "');";
+      for (char c : dirs[i])
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+      sql += "INSERT INTO dirs VALUES ('" + quoted +
+             "', '2024-01-01 00:00:" + std::to_string(59 - i) + "');";
     }
     execute(sandbox_.dbFile(), sql);
   }
@@ -166,11 +167,9 @@ TEST_F(PickModeTest, DownDownReturnDrawsInPlaceAndWritesTheResultLine) {
                               "    /p4", "↓   /p5"},
                              true));
   const std::vector<std::string> expected = {
-      frame({"    /p1", activeRow(" ", "/p2"), "    /p3", "    /p4",
-             "↓   /p5"},
+      frame({"    /p1", activeRow(" ", "/p2"), "    /p3", "    /p4", "↓   /p5"},
             false),
-      frame({"    /p1", "    /p2", activeRow(" ", "/p3"), "    /p4",
-             "↓   /p5"},
+      frame({"    /p1", "    /p2", activeRow(" ", "/p3"), "    /p4", "↓   /p5"},
             false),
       times(7, UP + CL) + CL + selectedLine("/p3") + NL,
       kShow,
@@ -205,8 +204,8 @@ TEST_F(PickModeTest, AbortKeysEndInThePanicReport) {
     EXPECT_EQ(session.wait(), 2);
     EXPECT_EQ(session.err(), c.err);
     std::vector<std::string> writes = session.writes();
-    auto blank = std::find(writes.begin(), writes.end(),
-                           times(7, UP + CL) + CL + NL);
+    auto blank =
+        std::find(writes.begin(), writes.end(), times(7, UP + CL) + CL + NL);
     ASSERT_NE(blank, writes.end());
     EXPECT_NE(std::find(blank, writes.end(), kShow), writes.end());
   }
@@ -261,17 +260,16 @@ TEST_F(PickModeTest, LongEntryIsCutToTheScreenAndFramesStayInPlace) {
     EXPECT_EQ(session.wait(), 2);
     std::vector<std::string> writes = session.writes();
     ASSERT_GE(writes.size(), 2u);
-    EXPECT_EQ(writes[1], frame({activeRow(" ", "/p1"), "    " + shown,
-                                "    /p3"},
-                               true));
+    EXPECT_EQ(writes[1],
+              frame({activeRow(" ", "/p1"), "    " + shown, "    /p3"}, true));
   }
 
   // The screen of a real terminal emulator after two redraws.
   if (::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
   const std::string socket = sandbox_.root() + "/tmux";
-  std::vector<std::string> start = {"tmux", "-S", socket, "-f", "/dev/null",
-                                    "new-session", "-d", "-x", "80", "-y",
-                                    "24"};
+  std::vector<std::string> start = {"tmux",      "-S",          socket, "-f",
+                                    "/dev/null", "new-session", "-d",   "-x",
+                                    "80",        "-y",          "24"};
   std::vector<std::string> rilk = sandbox_.wrap({}, {RILK_BINARY});
   start.insert(start.end(), rilk.begin(), rilk.end());
   output(start, /*capture=*/false);
@@ -296,7 +294,9 @@ TEST_F(PickModeTest, LongEntryIsCutToTheScreenAndFramesStayInPlace) {
       "Use the arrow keys to navigate: ↓ ↑ → ←\n"
       "? Pick a directory:\n"
       "    /p1\n"
-      "    " + shown + "\n"
+      "    " +
+      shown +
+      "\n"
       "  ▸ /p3\n";
   std::string p = await("▸ /p3");
   EXPECT_EQ(p.substr(0, want.size()), want) << p;
