@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns the measurements of one bench/run.sh run into the results table.
 
-Reads DATA/ID.json (hyperfine's export), DATA/ID.rss (peak resident set
+Reads DATA/ID.ROUND.json (hyperfine's export of one round), DATA/ID.rss (peak resident set
 sizes in KiB, one per line), DATA/ID.ir (callgrind's instruction total) and
 DATA/keys.txt (key-latency's line), and prints Markdown. Ratios are medians
 of pair ratios: run i of one command against run i of the other.
@@ -11,6 +11,7 @@ broken harness cannot pass for a finished one.
 """
 
 import argparse
+import itertools
 import json
 import os
 import statistics
@@ -26,12 +27,33 @@ class Data:
         return os.path.join(self.directory, name)
 
     def times(self, ident):
-        try:
-            with open(self._path(ident + ".json")) as f:
-                return json.load(f)["results"][0]["times"]
-        except (OSError, KeyError, IndexError, ValueError):
+        """All runs of one command, round after round."""
+        times = []
+        for round_number in itertools.count():
+            try:
+                with open(self._path(f"{ident}.{round_number}.json")) as f:
+                    times += json.load(f)["results"][0]["times"]
+            except OSError:
+                break
+            except (KeyError, IndexError, ValueError):
+                times = []
+                break
+        if not times:
             self.missing.append(ident)
             return None
+        return times
+
+    def cpu(self, ident):
+        """Mean user plus system time of one command over its rounds, ms."""
+        values = []
+        for round_number in itertools.count():
+            try:
+                with open(self._path(f"{ident}.{round_number}.json")) as f:
+                    result = json.load(f)["results"][0]
+                values.append(result["user"] + result["system"])
+            except (OSError, KeyError, IndexError, ValueError):
+                break
+        return statistics.mean(values) * 1000 if values else None
 
     def rss(self, ident):
         try:
@@ -130,10 +152,10 @@ def main():
     out.append("## Recording: rilk -add, its floors and the peers")
     out.append("")
     out.append("| N | command | median ms | / floor-add | / exec floor "
-               "| peak RSS KiB | RSS / floor-add |")
-    out.append("|---|---|---|---|---|---|---|")
+               "| CPU ms | peak RSS KiB | RSS / floor-add |")
+    out.append("|---|---|---|---|---|---|---|---|")
     out.append(f"| - | floor-exec (empty C program) | {ms(median_ms(exec_t))} "
-               f"| | 1.00x | {kib(exec_rss)} | |")
+               f"| | 1.00x | {ms(data.cpu('exec'))} | {kib(exec_rss)} | |")
     for n in add_ns:
         floor_t = data.times(f"add-floor-{n}")
         floor_rss = data.rss(f"add-floor-{n}")
@@ -149,7 +171,8 @@ def main():
             rss_ratio = r / floor_rss if r and floor_rss else None
             out.append(f"| {n} | {label} | {ms(median_ms(t))} "
                        f"| {ratio(pair_ratio(t, floor_t))} "
-                       f"| {ratio(pair_ratio(t, exec_t))} | {kib(r)} "
+                       f"| {ratio(pair_ratio(t, exec_t))} "
+                       f"| {ms(data.cpu(ident))} | {kib(r)} "
                        f"| {ratio(rss_ratio)} |")
         add_ratio = pair_ratio(rilk_t, floor_t)
         targets.append((f"rilk -add / floor-add <= 1.05 at N = {n}",
@@ -174,9 +197,9 @@ def main():
                "first frame and ends with the end-of-input report.")
     out.append("")
     out.append("| N | rilk ms | floor-list ms | rilk / floor-list "
-               f"| floor-list / N = {list_ns[0]} | rilk RSS KiB "
-               "| floor-list RSS KiB |")
-    out.append("|---|---|---|---|---|---|---|")
+               f"| floor-list / N = {list_ns[0]} | CPU ms rilk, floor-list "
+               "| rilk RSS KiB | floor-list RSS KiB |")
+    out.append("|---|---|---|---|---|---|---|---|")
     base = None
     for n in list_ns:
         rilk_t = data.times(f"list-rilk-{n}")
@@ -188,6 +211,8 @@ def main():
         growth = floor_ms / base if floor_ms and base else None
         out.append(f"| {n} | {ms(median_ms(rilk_t))} | {ms(floor_ms)} "
                    f"| {ratio(r)} | {ratio(growth)} "
+                   f"| {ms(data.cpu(f'list-rilk-{n}'))}, "
+                   f"{ms(data.cpu(f'list-floor-{n}'))} "
                    f"| {kib(data.rss(f'list-rilk-{n}'))} "
                    f"| {kib(data.rss(f'list-floor-{n}'))} |")
         targets.append((f"pick mode / floor-list <= 1.05 at N = {n}",
@@ -198,7 +223,7 @@ def main():
     out.append("")
     out.append("| command | median ms | / rilk pick mode | peak RSS KiB |")
     out.append("|---|---|---|---|")
-    rilk_list = data.times(f"list-rilk-{peer_n}")
+    rilk_list = data.times(f"peers-rilk-{peer_n}") if peers else None
     out.append(f"| rilk (pick mode, first frame) | {ms(median_ms(rilk_list))} "
                f"| 1.00x | {kib(data.rss(f'list-rilk-{peer_n}'))} |")
     if not peers:
@@ -234,19 +259,21 @@ def main():
             targets.append(("key-to-frame p99 < 1 ms",
                             f"{k['p99'] / 1000:.3f} ms", k["p99"] < 1000))
 
-    counted = [("rilk -add", "add-rilk"), ("floor-add", "add-floor"),
-               (f"rilk pick mode, N = {peer_n}", f"list-rilk-{peer_n}"),
-               (f"floor-list, N = {peer_n}", f"list-floor-{peer_n}")]
-    counts = [(label, data.instructions(ident)) for label, ident in counted]
-    if any(c is not None for _, c in counts):
+    counted = [(f"rilk -add, N = {peer_n}", "add-rilk", "add-floor")]
+    counted += [(f"rilk pick mode, N = {n}", f"list-rilk-{n}",
+                 f"list-floor-{n}") for n in list_ns]
+    rows = []
+    for label, ident, floor in counted:
+        a, b = data.instructions(ident), data.instructions(floor)
+        if a is not None and b is not None:
+            rows.append(f"| {label} | {a:,} | {b:,} | {a / b:.4f}x |")
+    if rows:
         out.append("")
-        out.append(f"## Instruction counts (callgrind, N = {peer_n})")
+        out.append("## Instruction counts (callgrind, user space)")
         out.append("")
-        out.append("| command | instructions |")
-        out.append("|---|---|")
-        for label, c in counts:
-            if c is not None:
-                out.append(f"| {label} | {c:,} |")
+        out.append("| command | instructions | its floor's | ratio |")
+        out.append("|---|---|---|---|")
+        out += rows
 
     out.append("")
     out.append("## Targets")

@@ -31,16 +31,18 @@ skip() {
 
 # --- Inside the namespace: measure -----------------------------------------
 
-# measure ID COMMAND...: hyperfine's statistics of one command into ID.json
-# and its peak resident set sizes into ID.rss. The environment of the call
-# (HOME for a peer) is the command's; with may_fail set, a failing exit
-# status is expected.
+# measure ID COMMAND...: hyperfine's statistics of one command, in this
+# round, into ID.ROUND.json, and in round 0 its peak resident set sizes into
+# ID.rss. The environment of the call (HOME for a peer) is the command's;
+# with may_fail set, a failing exit status is expected.
 measure() {
   local id=$1
   shift
-  echo "bench: $id" >&2
-  hyperfine -N ${may_fail:+-i} --style basic --warmup "$warmup" --runs "$runs" \
-    --export-json "$data/$id.json" -- "$*" >>"$data/hyperfine.log" 2>&1
+  echo "bench: $id, round $((round + 1)) of $rounds" >&2
+  hyperfine -N ${may_fail:+-i} --style basic --warmup "$warmup" \
+    --runs "$((runs / rounds))" --export-json "$data/$id.$round.json" \
+    -- "$*" >>"$data/hyperfine.log" 2>&1
+  ((round == 0)) || return 0
   local i
   : >"$data/$id.rss"
   for ((i = 0; i < rss_runs; ++i)); do
@@ -68,29 +70,36 @@ use_db() {
 }
 
 inside() {
+  round=0
   mount --bind "$root/passwd" /etc/passwd
   mount --bind "$root/nsswitch.conf" /etc/nsswitch.conf
   cd "$work"
   export PWD=$work
   unset HOME
 
-  local rilk=$build/rilk floors=$build/bench n
+  # Each group of commands that are compared runs in rounds, the commands
+  # taking turns, so that a drift of the machine or of the file system
+  # during the run weighs on all of them alike.
+  local rilk=$build/rilk floors=$build/bench n first=1
   # a. A recording, and c. the peers' recordings, at each N.
-  measure exec "$floors/floor-exec"
   for n in $add_ns; do
     use_db "$n"
-    measure "add-rilk-$n" "$rilk" -add
-    measure "add-floor-$n" "$floors/floor-add" "$work"
-    measure "add-nosync-$n" "$floors/floor-add-nosync" "$work"
-    if [[ -n "$peers" ]]; then
+    for ((round = 0; round < rounds; ++round)); do
+      ((first)) && measure exec "$floors/floor-exec"
+      measure "add-rilk-$n" "$rilk" -add
+      measure "add-floor-$n" "$floors/floor-add" "$work"
+      measure "add-nosync-$n" "$floors/floor-add-nosync" "$work"
+      [[ -n "$peers" ]] || continue
       HOME=$root/peer/$n _ZO_MAXAGE=$kPeerMax \
         measure "add-zoxide-$n" zoxide add "$work"
       HOME=$root/peer/$n AUTOJUMP_SOURCED=1 \
         measure "add-autojump-$n" autojump -a "$work"
       HOME=$root/peer/$n _FASD_MAX=$kPeerMax \
         measure "add-fasd-$n" fasd -A "$work"
-    fi
+    done
+    first=0
   done
+  round=0
   use_db "$peer_n"
   instructions add-rilk "$rilk" -add
   instructions add-floor "$floors/floor-add" "$work"
@@ -110,23 +119,32 @@ inside() {
     # A million rows take a third of a second a run; fewer runs do.
     local runs_here=$runs
     ((n >= 1000000)) && runs=$big_runs
-    may_fail=1 measure "list-rilk-$n" "$rilk"
-    measure "list-floor-$n" "$floors/floor-list"
+    for ((round = 0; round < rounds; ++round)); do
+      may_fail=1 measure "list-rilk-$n" "$rilk"
+      measure "list-floor-$n" "$floors/floor-list"
+    done
+    round=0
     runs=$runs_here
-    if [[ "$n" == "$instr_list_n" ]]; then
+    if [[ " $instr_list_ns " == *" $n "* ]]; then
       instructions "list-rilk-$n" "$rilk"
       instructions "list-floor-$n" "$floors/floor-list"
     fi
   done
 
   # c. The peers' full listings at the peers' N.
+  # They take their turns against rilk's pick mode at the same N.
   if [[ -n "$peers" ]]; then
-    HOME=$root/peer/$peer_n _ZO_MAXAGE=$kPeerMax \
-      measure "list-zoxide-$peer_n" zoxide query -l
-    HOME=$root/peer/$peer_n AUTOJUMP_SOURCED=1 \
-      measure "list-autojump-$peer_n" autojump -s
-    HOME=$root/peer/$peer_n _FASD_MAX=$kPeerMax \
-      measure "list-fasd-$peer_n" fasd -d -l
+    use_db "$peer_n"
+    for ((round = 0; round < rounds; ++round)); do
+      may_fail=1 measure "peers-rilk-$peer_n" "$rilk"
+      HOME=$root/peer/$peer_n _ZO_MAXAGE=$kPeerMax \
+        measure "list-zoxide-$peer_n" zoxide query -l
+      HOME=$root/peer/$peer_n AUTOJUMP_SOURCED=1 \
+        measure "list-autojump-$peer_n" autojump -s
+      HOME=$root/peer/$peer_n _FASD_MAX=$kPeerMax \
+        measure "list-fasd-$peer_n" fasd -d -l
+    done
+    round=0
   fi
 
   # d. Key-to-frame latency.
@@ -199,12 +217,12 @@ main() {
 
   # The figures are only comparable within one run; these set its size.
   if ((fast)); then
-    warmup=1 runs=5 big_runs=5 rss_runs=1 keys=50
-    add_ns="100" list_ns="100 1000" peer_n=100 instr_list_n=""
+    warmup=1 runs=5 big_runs=5 rounds=1 rss_runs=1 keys=50
+    add_ns="100" list_ns="100 1000" peer_n=100 instr_list_ns=""
   else
-    warmup=10 runs=200 big_runs=50 rss_runs=5 keys=1000
+    warmup=3 runs=200 big_runs=50 rounds=10 rss_runs=11 keys=1000
     add_ns="100 10000" list_ns="100 10000 100000 1000000" peer_n=10000
-    instr_list_n=10000
+    instr_list_ns="100 10000"
   fi
   kPeerMax=1000000000
 
@@ -229,8 +247,8 @@ main() {
     done
   fi
 
-  export root home work data build warmup runs big_runs rss_runs keys add_ns list_ns \
-    peer_n instr_list_n peers kPeerMax
+  export root home work data build warmup runs big_runs rounds rss_runs keys add_ns list_ns \
+    peer_n instr_list_ns peers kPeerMax
   unshare -rm "$0" --inside
 
   local fs cpu
@@ -247,7 +265,11 @@ hyperfine $(hyperfine --version | cut -d' ' -f2)"
     --peers="${peers:+yes}") || status=$?
   echo "$table"
   if [[ -n "$out" ]]; then
-    echo "$table" >"$out"
+    # What follows a "<!-- notes" line in FILE is kept: the reading of the
+    # figures, written by hand.
+    local notes=""
+    [[ -f "$out" ]] && notes=$(sed -n '/^<!-- notes/,$p' "$out")
+    { echo "$table"; [[ -z "$notes" ]] || printf '\n%s\n' "$notes"; } >"$out"
   fi
   return "$status"
 }
