@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
         readUntil(fd, kLineDown, lines) != 0) {
       fprintf(stderr, "key-latency: no frame after key %d\n", i + 1);
       finish(fd, child);
+      free(took);
       return 1;
     }
     took[i] = nowUs() - start;

@@ -52,6 +52,24 @@ measure() {
   done
 }
 
+# in_turn RILK_ID COMMAND... -- FLOOR_ID COMMAND...: measures rilk and its
+# floor, the floor first in odd rounds, so that neither always runs on the
+# machine as the other left it. With pick set, rilk runs in pick mode,
+# which ends with status 2.
+in_turn() {
+  local rilk_cmd=() floor_cmd=()
+  while [[ "$1" != "--" ]]; do rilk_cmd+=("$1"); shift; done
+  shift
+  floor_cmd=("$@")
+  if ((round % 2 == 0)); then
+    may_fail=${pick:-} measure "${rilk_cmd[@]}"
+    measure "${floor_cmd[@]}"
+  else
+    measure "${floor_cmd[@]}"
+    may_fail=${pick:-} measure "${rilk_cmd[@]}"
+  fi
+}
+
 # Instruction counts of one command, repeatable where wall time is not.
 instructions() {
   local id=$1
@@ -86,8 +104,8 @@ inside() {
     use_db "$n"
     for ((round = 0; round < rounds; ++round)); do
       ((first)) && measure exec "$floors/floor-exec"
-      measure "add-rilk-$n" "$rilk" -add
-      measure "add-floor-$n" "$floors/floor-add" "$work"
+      in_turn "add-rilk-$n" "$rilk" -add -- \
+        "add-floor-$n" "$floors/floor-add" "$work"
       measure "add-nosync-$n" "$floors/floor-add-nosync" "$work"
       [[ -n "$peers" ]] || continue
       HOME=$root/peer/$n _ZO_MAXAGE=$kPeerMax \
@@ -120,8 +138,8 @@ inside() {
     local runs_here=$runs
     ((n >= 1000000)) && runs=$big_runs
     for ((round = 0; round < rounds; ++round)); do
-      may_fail=1 measure "list-rilk-$n" "$rilk"
-      measure "list-floor-$n" "$floors/floor-list"
+      pick=1 in_turn "list-rilk-$n" "$rilk" -- \
+        "list-floor-$n" "$floors/floor-list"
     done
     round=0
     runs=$runs_here
