@@ -1,7 +1,10 @@
 #include "store/database.h"
 
 #include <sqlite3.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <utility>
 
 namespace rilk {
@@ -15,7 +18,30 @@ constexpr const char* kPragmas[] = {
     "PRAGMA synchronous = NORMAL;",
 };
 
+int64_t monotonicMs() {
+  timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
 }  // namespace
+
+// Waits out a lock that another connection holds, for up to kBusyTimeoutMs
+// per lock, trying again every millisecond or so. SQLite's own busy timeout
+// backs off to 100 ms between tries; with many runs at once such a waiter
+// looks at the lock too seldom, loses every race for it and fails with
+// "database is locked" although the lock was free most of the time.
+int Database::waitBusy(void* self, int tries) {
+  BusyWait& wait = static_cast<Database*>(self)->busy_;
+  const int64_t now = monotonicMs();
+  if (tries == 0) wait.started_ms = now;
+  if (now - wait.started_ms >= kBusyTimeoutMs) return 0;
+  // 0.5 to 1.5 ms, so that waiters that started together spread out.
+  wait.seed = wait.seed * 1103515245u + 12345u;
+  timespec pause = {0, 500000 + static_cast<long>((wait.seed >> 8) % 1000000)};
+  ::nanosleep(&pause, nullptr);
+  return 1;
+}
 
 Statement::~Statement() { ::sqlite3_finalize(stmt_); }
 
@@ -70,7 +96,8 @@ Result<sqlite3*> Database::connection() {
     if (raw == nullptr) return {nullptr, Error(::sqlite3_errstr(rc))};
     return {nullptr, sqliteError(raw)};
   }
-  rc = ::sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  busy_.seed = static_cast<uint32_t>(::getpid());
+  rc = ::sqlite3_busy_handler(raw, &Database::waitBusy, this);
   if (rc != SQLITE_OK) return {nullptr, Error(::sqlite3_errstr(rc))};
   for (const char* pragma : kPragmas) {
     if (::sqlite3_exec(raw, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -6,6 +6,7 @@
 #ifndef RILK_STORE_DATABASE_H_
 #define RILK_STORE_DATABASE_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,8 +85,15 @@ class Database {
     std::string sql;
     Statement stmt;
   };
+  struct BusyWait {
+    int64_t started_ms = 0;
+    uint32_t seed = 0;
+  };
+
+  static int waitBusy(void* self, int tries);
 
   std::string source_;
+  BusyWait busy_;  // outlives the connection that calls into it
   Connection connection_;
   std::vector<Kept> kept_;
 };

@@ -149,7 +149,7 @@ TEST_F(StoreTest, ConnectionSettings) {
     ::sqlite3_finalize(stmt);
     return value;
   };
-  EXPECT_EQ(pragma("busy_timeout"), "5000");
+  // The busy wait is the handle's own (its length is tested with a lock).
   EXPECT_EQ(pragma("locking_mode"), "normal");
   EXPECT_EQ(pragma("synchronous"), "1");  // NORMAL
   EXPECT_EQ(pragma("journal_mode"), "delete");
