@@ -1,0 +1,491 @@
+#!/usr/bin/env python3
+"""Makes the pictures of the picker from the real program: docs/picker.png
+(mid-navigation, the highlight on the third row) and docs/picker-selected.png
+(after Return, the shell now in the chosen directory).
+
+    tools/picker_pictures.py --rilk build/gcc/rilk           writes docs/
+    tools/picker_pictures.py --rilk build/gcc/rilk --fast    quick, smaller,
+                                                             into a temp dir
+
+bash runs with shell/rilk.bash sourced in a tmux pane of a fixed size; the
+keys are typed into it, `tmux capture-pane -e` takes the screen with its
+colours, a few lines below turn that into HTML, and headless Chromium
+renders the HTML to PNG.
+
+rilk takes its home from the user database, so the shell runs in a private
+user and mount namespace (`unshare -rm`) where /etc/passwd gives uid 0 the
+home /home/ada, a temporary directory mounted there over a tmpfs /home. No
+real ~/.rilk.db is touched; everything lives in one temporary directory.
+
+Exits 77 when a tool it needs (tmux, unshare, Chromium) is missing and
+cannot be installed; as root it installs Chromium from Debian first.
+"""
+
+import argparse
+import html
+import os
+import re
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+HOME = "/home/ada"
+START = HOME + "/src/rilk"
+# Newest first, as the picker lists them. The start directory is recorded
+# anew at the shell's first prompt, which makes it the newest of all and so
+# the one the list leaves out. The fourth is longer than the terminal is
+# wide; the third is the one chosen.
+ENTRIES = [
+    HOME + "/src/rilk/src/picker",
+    HOME + "/notes",
+    HOME + "/src/website/content/posts",
+    HOME + "/photos/2026/03-lisbon/raw/camera-b/exported/for-print/large-format",
+    HOME + "/src/rilk/build",
+    HOME + "/Downloads",
+    HOME + "/src/dotfiles",
+    HOME + "/.config/nvim",
+    "/tmp",
+]
+CHOSEN = 2
+PROMPT = r"\[\e[1;32m\]ada@studio\[\e[0m\]:\[\e[1;34m\]\w\[\e[0m\]$ "
+
+COLUMNS = 72
+ROWS = 9  # the command line, the seven lines of the frame, the edit line
+
+# Picture geometry in CSS pixels; Chromium multiplies it by the scale.
+FONT_PX = 14
+LINE_PX = 18
+CELL_PX = FONT_PX * 1233 / 2048  # the advance of DejaVu Sans Mono
+MARGIN_PX = 20  # transparent, for the shadow
+TITLE_PX = 28
+PAD_PX = 14
+
+# The colours of the terminal: background, foreground and the 16 of SGR.
+BACKGROUND = "#22252b"
+FOREGROUND = "#dcdfe4"
+PALETTE = [
+    "#3f4451", "#e06c75", "#98c379", "#e5c07b",
+    "#61afef", "#c678dd", "#56b6c2", "#dcdfe4",
+    "#5c6370", "#ef7b84", "#a9d68a", "#f0cd8a",
+    "#74bdf8", "#d48ae8", "#66c6d2", "#ffffff",
+]
+
+
+class Failure(Exception):
+    pass
+
+
+def skip(message):
+    print(f"picker_pictures: skipped: {message}", file=sys.stderr)
+    sys.exit(SKIP)
+
+
+def find_chromium():
+    for name in ("chromium", "chromium-browser"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+def install_chromium():
+    if os.geteuid() != 0 or not shutil.which("apt-get"):
+        return None
+    print("picker_pictures: installing chromium", file=sys.stderr)
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    command = ["apt-get", "install", "-y", "-qq", "--no-install-recommends",
+               "chromium", "fonts-dejavu-core"]
+    quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+    if subprocess.run(command, env=env, **quiet).returncode != 0:
+        subprocess.run(["apt-get", "update", "-qq"], env=env, **quiet)
+        subprocess.run(command, env=env, **quiet)
+    return find_chromium()
+
+
+# --- The terminal ------------------------------------------------------------
+
+class Session:
+    """bash with the integration in a tmux pane, in the crafted home."""
+
+    def __init__(self, root, rilk, source_dir):
+        self.root = root
+        self.socket = os.path.join(root, "tmux.sock")
+        home = os.path.join(root, "home")
+        for entry in [START] + ENTRIES:
+            if entry.startswith(HOME + "/"):
+                os.makedirs(os.path.join(home, entry[len(HOME) + 1:]),
+                            exist_ok=True)
+        os.makedirs(os.path.join(root, "bin"))
+        os.symlink(rilk, os.path.join(root, "bin", "rilk"))
+        write(os.path.join(root, "passwd"),
+              f"root:x:0:0:Ada:{HOME}:/bin/bash\n")
+        write(os.path.join(root, "nsswitch.conf"), "passwd: files\n")
+        write(os.path.join(root, "bashrc"),
+              f"PS1='{PROMPT}'\n"
+              f"source '{source_dir}/shell/rilk.bash'\n")
+        write(os.path.join(root, "tmux.conf"),
+              "set -g status off\nset -g default-terminal tmux-256color\n")
+        # Runs inside the namespace: the user database, the home, then the
+        # command in a clean environment.
+        launch = os.path.join(root, "launch")
+        write(launch, f"""#!/bin/sh
+mount --bind '{root}/passwd' /etc/passwd || exit 1
+mount --bind '{root}/nsswitch.conf' /etc/nsswitch.conf || exit 1
+mount -t tmpfs tmpfs /home || exit 1
+mkdir -p '{HOME}' && mount --bind '{home}' '{HOME}' || exit 1
+cd "$1" || exit 1
+shift
+exec env -i TERM=tmux-256color LANG=C.UTF-8 HOME='{HOME}' \\
+  PATH='{root}/bin:/usr/bin:/bin' "$@"
+""")
+        os.chmod(launch, 0o755)
+        self.launch = launch
+        self.db = os.path.join(home, ".rilk.db")
+
+    def seed(self):
+        # rilk itself creates the database; the rows then get dates a day
+        # apart, so that the order is the one of ENTRIES.
+        result = subprocess.run(
+            ["unshare", "-rm", self.launch, HOME, "rilk", "-add"],
+            capture_output=True, text=True)
+        if result.returncode != 0:
+            raise Failure(f"rilk -add failed: {result.stderr.strip()}")
+        db = sqlite3.connect(self.db)
+        with db:
+            db.execute("DELETE FROM dirs")
+            for age, entry in enumerate(ENTRIES):
+                db.execute(
+                    "INSERT INTO dirs VALUES (?, datetime('now', ?))",
+                    (entry, f"-{age + 1} days"))
+        db.close()
+
+    def start(self):
+        self.tmux("-f", os.path.join(self.root, "tmux.conf"), "new-session",
+                  "-d", "-s", "t", "-x", str(COLUMNS), "-y", str(ROWS),
+                  "unshare", "-rm", self.launch, START,
+                  "bash", "--noprofile", "--rcfile",
+                  os.path.join(self.root, "bashrc"), "-i")
+
+    def stop(self):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def tmux(self, *args):
+        result = subprocess.run(["tmux", "-S", self.socket, *args],
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            raise Failure(f"tmux {args[0]}: {result.stderr.strip()}")
+        return result.stdout
+
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "t", *keys)
+
+    def capture(self):
+        """The screen: its lines with SGR sequences, and the cursor as
+        (column, row), or None when it is hidden."""
+        lines = self.tmux("capture-pane", "-e", "-p", "-t", "t").split("\n")
+        lines = (lines + [""] * ROWS)[:ROWS]
+        x, y, shown = self.tmux("display", "-p", "-t", "t",
+                                "#{cursor_x} #{cursor_y} #{cursor_flag}"
+                                ).split()
+        return lines, ((int(x), int(y)) if shown == "1" else None)
+
+    def wait(self, what, ready, timeout=10):
+        """Polls the screen until ready(plain lines) holds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            lines, cursor = self.capture()
+            plain = [strip(line) for line in lines]
+            if ready(plain):
+                return lines, cursor
+            if time.monotonic() > deadline:
+                raise Failure(f"{what} never showed; the screen was:\n" +
+                              "\n".join(plain))
+            time.sleep(0.05)
+
+
+def write(path, text):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+OTHER_ESCAPE = re.compile(r"\x1b(\[[0-?]*[ -/]*[@-~]|\][^\x07\x1b]*(\x07|\x1b\\))")
+
+
+def strip(line):
+    return OTHER_ESCAPE.sub("", SGR.sub("", line))
+
+
+def shoot(session):
+    """Types the keys and returns the two screens."""
+    session.start()
+    prompt = "ada@studio:~/src/rilk$"
+    session.wait("the first prompt", lambda p: p[0].startswith(prompt))
+    session.keys("-l", "rj")
+    session.keys("Enter")
+    label = "? Pick a directory:"
+    session.wait("the picker", lambda p: label in p)
+    session.keys("Down", "Down")
+    # A space for the page marker, then the active row's marker.
+    third = f"  ▸ {ENTRIES[CHOSEN]}"
+
+    def mid_navigation(plain):
+        top = plain.index(label) if label in plain else -1
+        return top > 0 and len(plain) > top + 5 and \
+            plain[top + 3].rstrip() == third
+    picker = session.wait("the highlight on the third row", mid_navigation)
+    plain = [strip(line) for line in picker[0]]
+    if not any("…" in line for line in plain):
+        raise Failure("the long entry was not fitted with an ellipsis:\n" +
+                      "\n".join(plain))
+    session.keys("Enter")
+    chosen_prompt = "ada@studio:~/src/website/content/posts$"
+    selected = session.wait(
+        "the prompt in the chosen directory",
+        lambda p: len(p) > 2 and p[1] == "✔ " + ENTRIES[CHOSEN] and
+        p[2].startswith(chosen_prompt))
+    return picker, selected
+
+
+# --- Capture to HTML ---------------------------------------------------------
+
+class Style:
+    def __init__(self):
+        self.reset()
+
+    def reset(self):
+        self.bold = self.faint = self.italic = self.underline = False
+        self.inverse = False
+        self.fg = self.bg = None
+
+    def apply(self, params):
+        codes = [int(c) if c else 0 for c in re.split("[;:]", params)]
+        i = 0
+        while i < len(codes):
+            c = codes[i]
+            if c == 0:
+                self.reset()
+            elif c == 1:
+                self.bold = True
+            elif c == 2:
+                self.faint = True
+            elif c == 3:
+                self.italic = True
+            elif c == 4:
+                self.underline = True
+            elif c == 7:
+                self.inverse = True
+            elif c == 22:
+                self.bold = self.faint = False
+            elif c == 23:
+                self.italic = False
+            elif c == 24:
+                self.underline = False
+            elif c == 27:
+                self.inverse = False
+            elif 30 <= c <= 37 or 90 <= c <= 97:
+                self.fg = PALETTE[c - 30 if c < 90 else c - 82]
+            elif 40 <= c <= 47 or 100 <= c <= 107:
+                self.bg = PALETTE[c - 40 if c < 100 else c - 92]
+            elif c == 39:
+                self.fg = None
+            elif c == 49:
+                self.bg = None
+            elif c in (38, 48) and i + 1 < len(codes):
+                colour = None
+                if codes[i + 1] == 5 and i + 2 < len(codes):
+                    colour = xterm256(codes[i + 2])
+                    i += 2
+                elif codes[i + 1] == 2 and i + 4 < len(codes):
+                    colour = "#%02x%02x%02x" % tuple(codes[i + 2:i + 5])
+                    i += 4
+                if c == 38:
+                    self.fg = colour
+                else:
+                    self.bg = colour
+            i += 1
+
+    def css(self, cursor=False):
+        fg, bg = self.fg or FOREGROUND, self.bg
+        if self.inverse != cursor:
+            fg, bg = bg or BACKGROUND, fg
+        rules = [f"color:{fg}"] if fg != FOREGROUND else []
+        if bg:
+            rules.append(f"background:{bg}")
+        if self.bold:
+            rules.append("font-weight:bold")
+        if self.faint:
+            rules.append("opacity:.55")
+        if self.italic:
+            rules.append("font-style:italic")
+        if self.underline:
+            rules.append("text-decoration:underline")
+        return ";".join(rules)
+
+
+def xterm256(n):
+    if n < 16:
+        return PALETTE[n]
+    if n < 232:
+        n -= 16
+        steps = [0, 95, 135, 175, 215, 255]
+        return "#%02x%02x%02x" % (steps[n // 36], steps[n // 6 % 6],
+                                  steps[n % 6])
+    level = 8 + 10 * (n - 232)
+    return "#%02x%02x%02x" % (level, level, level)
+
+
+def line_html(line, style, cursor_column):
+    """One screen line as HTML; `style` carries over from the line before,
+    as tmux continues an attribute across the line end. Every character is
+    taken to be one column wide, which holds for the pictures' text."""
+    out = []
+    column = 0
+
+    def text(chunk, style):
+        nonlocal column
+        for ch in chunk:
+            css = style.css(cursor=column == cursor_column)
+            escaped = html.escape(ch)
+            out.append(f'<span style="{css}">{escaped}</span>' if css
+                       else escaped)
+            column += 1
+
+    pos = 0
+    for match in SGR.finditer(line):
+        text(strip(line[pos:match.start()]), style)
+        style.apply(match.group(1))
+        pos = match.end()
+    text(strip(line[pos:]), style)
+    # tmux leaves out trailing blanks; the cursor may stand past them.
+    if cursor_column is not None and column <= cursor_column:
+        text(" " * (cursor_column - column + 1), Style())
+    return "".join(out)
+
+
+def page(lines, cursor, columns):
+    style = Style()
+    body = []
+    for row, line in enumerate(lines):
+        cursor_column = cursor[0] if cursor and cursor[1] == row else None
+        body.append(line_html(line, style, cursor_column))
+    width, height = size(columns, len(lines))
+    dots = "".join(f'<i style="background:{c}"></i>'
+                   for c in ("#ff5f57", "#febc2e", "#28c840"))
+    return f"""<!DOCTYPE html>
+<html><head><meta charset="utf-8"><style>
+html, body {{ margin: 0; background: transparent; overflow: hidden;
+  width: {width}px; height: {height}px; }}
+.window {{ position: absolute; left: {MARGIN_PX}px; top: {MARGIN_PX}px;
+  right: {MARGIN_PX}px; bottom: {MARGIN_PX}px; border-radius: 10px;
+  background: {BACKGROUND}; overflow: hidden;
+  box-shadow: 0 6px 18px rgba(0, 0, 0, .35), 0 0 0 1px rgba(0, 0, 0, .25); }}
+.title {{ height: {TITLE_PX}px; background: #2e323a; display: flex;
+  align-items: center; gap: 8px; padding-left: 12px; }}
+.title i {{ width: 12px; height: 12px; border-radius: 50%; display: block; }}
+pre {{ margin: 0; padding: {PAD_PX}px; color: {FOREGROUND};
+  font: {FONT_PX}px/{LINE_PX}px "DejaVu Sans Mono", monospace;
+  font-variant-ligatures: none; }}
+</style></head><body><div class="window"><div class="title">{dots}</div>
+<pre>{chr(10).join(body)}</pre></div></body></html>
+"""
+
+
+def size(columns, rows):
+    """The picture's size in CSS pixels."""
+    width = 2 * (MARGIN_PX + PAD_PX) + int(columns * CELL_PX + 0.999)
+    height = 2 * (MARGIN_PX + PAD_PX) + TITLE_PX + rows * LINE_PX
+    return width, height
+
+
+def render(chromium, html_path, png_path, width, height, scale, profile):
+    command = [chromium, "--headless", "--disable-gpu", "--disable-quic",
+               "--no-first-run", "--disable-background-networking",
+               "--disable-component-update", "--disable-sync",
+               "--disable-dev-shm-usage", "--hide-scrollbars",
+               f"--user-data-dir={profile}",
+               f"--force-device-scale-factor={scale}",
+               "--default-background-color=00000000",
+               f"--window-size={width},{height}",
+               f"--screenshot={png_path}", "file://" + html_path]
+    if os.geteuid() == 0:
+        command.insert(1, "--no-sandbox")
+    result = subprocess.run(command, capture_output=True, text=True,
+                            timeout=120)
+    if result.returncode != 0 or not os.path.exists(png_path):
+        raise Failure(f"chromium failed ({result.returncode}):\n" +
+                      result.stderr[-2000:])
+
+
+# --- Main --------------------------------------------------------------------
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--rilk", default=shutil.which("rilk"),
+                        help="the rilk binary (default: rilk on PATH)")
+    parser.add_argument("--out", help="where the PNGs go (default: docs/, "
+                        "or a new temporary directory with --fast)")
+    parser.add_argument("--fast", action="store_true",
+                        help="scale 1 instead of 2, into a temporary "
+                        "directory: the check of the script")
+    args = parser.parse_args()
+    source_dir = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if not args.rilk or not os.access(args.rilk, os.X_OK):
+        parser.error("give the rilk binary with --rilk")
+    rilk = os.path.abspath(args.rilk)
+
+    for tool in ("tmux", "unshare"):
+        if not shutil.which(tool):
+            skip(f"{tool} is not installed")
+    if subprocess.run(["unshare", "-rm", "true"],
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        skip("user namespaces are not available (unshare -rm)")
+    chromium = find_chromium() or install_chromium()
+    if not chromium:
+        skip("Chromium is not installed and cannot be installed "
+             "(apt-get install chromium, as root)")
+
+    scale = 1 if args.fast else 2
+    out = args.out
+    if not out:
+        out = (tempfile.mkdtemp(prefix="rilk-pictures-") if args.fast
+               else os.path.join(source_dir, "docs"))
+    os.makedirs(out, exist_ok=True)
+
+    root = tempfile.mkdtemp(prefix="rilk-pictures-work-")
+    session = Session(root, rilk, source_dir)
+    try:
+        session.seed()
+        try:
+            picker, selected = shoot(session)
+        finally:
+            session.stop()
+        # The selected picture ends at the new prompt; the rows below it
+        # are blank.
+        lines, cursor = selected
+        selected = (lines[:cursor[1] + 1] if cursor else lines[:3], cursor)
+        for name, (lines, cursor) in (("picker", picker),
+                                      ("picker-selected", selected)):
+            html_path = os.path.join(root, name + ".html")
+            write(html_path, page(lines, cursor, COLUMNS))
+            png_path = os.path.join(out, name + ".png")
+            width, height = size(COLUMNS, len(lines))
+            render(chromium, html_path, png_path, width, height, scale,
+                   os.path.join(root, "chromium-" + name))
+            print(png_path)
+    except Failure as e:
+        print(f"picker_pictures: {e}", file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
