@@ -101,6 +101,10 @@ def ratio(value):
     return "n/a" if value is None else f"{value:.2f}x"
 
 
+def ratio3(value):
+    return "n/a" if value is None else f"{value:.3f}x"
+
+
 def kib(value):
     return "n/a" if value is None else f"{value:.0f}"
 
@@ -176,19 +180,19 @@ def main():
                        f"| {ratio(rss_ratio)} |")
         add_ratio = pair_ratio(rilk_t, floor_t)
         targets.append((f"rilk -add / floor-add <= 1.05 at N = {n}",
-                        ratio(add_ratio),
+                        ratio3(add_ratio),
                         None if add_ratio is None else add_ratio <= 1.05))
         rilk_rss = data.rss(f"add-rilk-{n}")
         rss_ratio = rilk_rss / floor_rss if rilk_rss and floor_rss else None
         targets.append((f"peak RSS of rilk -add / floor-add <= 1.1 at N = {n}",
-                        ratio(rss_ratio),
+                        ratio3(rss_ratio),
                         None if rss_ratio is None else rss_ratio <= 1.1))
         for p in peers:
             if p == "zoxide" and n != peer_n:
                 continue
             r = pair_ratio(rilk_t, data.times(f"add-{p}-{n}"))
             targets.append((f"rilk -add faster than {add_cmd[p]} at N = {n}",
-                            ratio(r), None if r is None else r < 1))
+                            ratio3(r), None if r is None else r < 1))
 
     out.append("")
     out.append("## Pick mode to its first frame and out, against floor-list")
@@ -216,7 +220,7 @@ def main():
                    f"| {kib(data.rss(f'list-rilk-{n}'))} "
                    f"| {kib(data.rss(f'list-floor-{n}'))} |")
         targets.append((f"pick mode / floor-list <= 1.05 at N = {n}",
-                        ratio(r), None if r is None else r <= 1.05))
+                        ratio3(r), None if r is None else r <= 1.05))
 
     out.append("")
     out.append(f"## Full listings at N = {peer_n}")
@@ -236,7 +240,7 @@ def main():
                    f"| {kib(data.rss(ident))} |")
         r = pair_ratio(rilk_list, t)
         targets.append((f"pick mode faster than {list_cmd[p]} at N = {peer_n}",
-                        ratio(r), None if r is None else r < 1))
+                        ratio3(r), None if r is None else r < 1))
 
     out.append("")
     out.append("## Key-to-frame latency")

@@ -267,14 +267,18 @@ main() {
 
   export root home work data build warmup runs big_runs rounds rss_runs keys add_ns list_ns \
     peer_n instr_list_ns peers kPeerMax
+  local load_before load_after
+  load_before=$(cut -d' ' -f1 /proc/loadavg)
   unshare -rm "$0" --inside
+  load_after=$(cut -d' ' -f1 /proc/loadavg)
 
   local fs cpu
   fs=$(df --output=fstype "$home" | tail -n 1)
   cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
   local machine="$(nproc) cores ($cpu), Linux $(uname -r), $fs file system, \
 SQLite $(dpkg-query -W -f='${Version}' libsqlite3-0 2>/dev/null || echo '?'), \
-hyperfine $(hyperfine --version | cut -d' ' -f2)"
+hyperfine $(hyperfine --version | cut -d' ' -f2); \
+load average $load_before at the start, $load_after at the end"
   local args=""
   ((fast)) && args=" --fast"
   local table status=0
