@@ -94,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entries.push_back(provider.ConsumeRandomLengthString(48));
   }
   const int cursor = provider.ConsumeIntegralInRange<int>(-3, 15);
-  const int window_start = provider.ConsumeIntegralInRange<int>(-3, 15);
+  // A caller keeps the cursor inside the initial window.
+  const int window_start =
+      cursor - provider.ConsumeIntegralInRange<int>(0, rilk::kWindowSize - 1);
 
   Screen screen;
   int flushes = 0;
