@@ -136,8 +136,11 @@ class LoadTest : public ::testing::Test {
       options.setup = "mount -t tmpfs -o size=64m rilk-load \"$3\"";
     }
     const auto start = std::chrono::steady_clock::now();
+    // The driver is the first process of a process namespace of its own:
+    // should the run be killed at its time limit, every worker goes too.
     RunResult r = sandbox_.run(
-        options, {"sh", "-c", kDriver, "sh", RILK_BINARY, sandbox_.root(),
+        options, {"unshare", "--pid", "--fork", "--kill-child", "sh", "-c",
+                  kDriver, "sh", RILK_BINARY, sandbox_.root(),
                   std::to_string(kWriters), std::to_string(listers),
                   std::to_string(kRecordingsPerWriter),
                   std::to_string(listings_per_lister)});
