@@ -137,7 +137,8 @@ def ratio_panel(data, out, left, top, width, height):
                 continue
             x0, x1 = x(low), x(v)
             out.append(f'<rect x="{x0:.1f}" y="{y + 1:.1f}" '
-                       f'width="{max(x1 - x0, 1):.1f}" height="{bar_h - 2:.1f}"'
+                       f'width="{max(x1 - x0, 1):.1f}" '
+                       f'height="{bar_h - 2:.1f}"'
                        f' fill="{colour}" fill-opacity="{N_SHADES[j % 2]}"/>')
             out.append(text(x1 + 4, y + bar_h - 4, f"{v:.2f}×", 10,
                             fill=INK, halo=True))

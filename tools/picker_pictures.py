@@ -44,7 +44,8 @@ ENTRIES = [
     HOME + "/src/rilk/src/picker",
     HOME + "/notes",
     HOME + "/src/website/content/posts",
-    HOME + "/photos/2026/03-lisbon/raw/camera-b/exported/for-print/large-format",
+    HOME + "/photos/2026/03-lisbon/raw/camera-b/exported/for-print/"
+    "large-format",
     HOME + "/src/rilk/build",
     HOME + "/Downloads",
     HOME + "/src/dotfiles",
@@ -215,7 +216,9 @@ def write(path, text):
 
 
 SGR = re.compile(r"\x1b\[([0-9;:]*)m")
-OTHER_ESCAPE = re.compile(r"\x1b(\[[0-?]*[ -/]*[@-~]|\][^\x07\x1b]*(\x07|\x1b\\))")
+# Any other CSI sequence, or an OSC string (tmux may add hyperlinks).
+OTHER_ESCAPE = re.compile(
+    r"\x1b(\[[0-?]*[ -/]*[@-~]|\][^\x07\x1b]*(\x07|\x1b\\))")
 
 
 def strip(line):
@@ -311,22 +314,30 @@ class Style:
                     self.bg = colour
             i += 1
 
-    def css(self, cursor=False):
+    def look(self, cursor=False):
+        """The colours and attributes of a cell, inverted under a cursor,
+        as a tuple that equal looks share: (fg, bg, bold, faint, italic,
+        underline); bg None is the terminal's background."""
         fg, bg = self.fg or FOREGROUND, self.bg
         if self.inverse != cursor:
             fg, bg = bg or BACKGROUND, fg
-        rules = [f"color:{fg}"] if fg != FOREGROUND else []
-        if bg:
-            rules.append(f"background:{bg}")
-        if self.bold:
-            rules.append("font-weight:bold")
-        if self.faint:
-            rules.append("opacity:.55")
-        if self.italic:
-            rules.append("font-style:italic")
-        if self.underline:
-            rules.append("text-decoration:underline")
-        return ";".join(rules)
+        return (fg, bg, self.bold, self.faint, self.italic, self.underline)
+
+
+def css(look):
+    fg, bg, bold, faint, italic, underline = look
+    rules = [f"color:{fg}"] if fg != FOREGROUND else []
+    if bg:
+        rules.append(f"background:{bg}")
+    if bold:
+        rules.append("font-weight:bold")
+    if faint:
+        rules.append("opacity:.55")
+    if italic:
+        rules.append("font-style:italic")
+    if underline:
+        rules.append("text-decoration:underline")
+    return ";".join(rules)
 
 
 def xterm256(n):
@@ -341,20 +352,22 @@ def xterm256(n):
     return "#%02x%02x%02x" % (level, level, level)
 
 
-def line_html(line, style, cursor_column):
-    """One screen line as HTML; `style` carries over from the line before,
-    as tmux continues an attribute across the line end. Every character is
-    taken to be one column wide, which holds for the pictures' text."""
+def runs(line, style, cursor_column):
+    """One screen line as runs of (first column, text, look); `style`
+    carries over from the line before, as tmux continues an attribute
+    across the line end. Every character is taken to be one column wide,
+    which holds for the pictures' text."""
     out = []
     column = 0
 
     def text(chunk, style):
         nonlocal column
         for ch in chunk:
-            css = style.css(cursor=column == cursor_column)
-            escaped = html.escape(ch)
-            out.append(f'<span style="{css}">{escaped}</span>' if css
-                       else escaped)
+            look = style.look(cursor=column == cursor_column)
+            if out and out[-1][2] == look:
+                out[-1][1] += ch
+            else:
+                out.append([column, ch, look])
             column += 1
 
     pos = 0
@@ -366,15 +379,22 @@ def line_html(line, style, cursor_column):
     # tmux leaves out trailing blanks; the cursor may stand past them.
     if cursor_column is not None and column <= cursor_column:
         text(" " * (cursor_column - column + 1), Style())
-    return "".join(out)
+    return out
+
+
+def screen_runs(lines, cursor):
+    style = Style()
+    return [runs(line, style,
+                 cursor[0] if cursor and cursor[1] == row else None)
+            for row, line in enumerate(lines)]
 
 
 def page(lines, cursor, columns):
-    style = Style()
     body = []
-    for row, line in enumerate(lines):
-        cursor_column = cursor[0] if cursor and cursor[1] == row else None
-        body.append(line_html(line, style, cursor_column))
+    for line in screen_runs(lines, cursor):
+        body.append("".join(
+            f'<span style="{css(look)}">{html.escape(t)}</span>' if css(look)
+            else html.escape(t) for _, t, look in line))
     width, height = size(columns, len(lines))
     dots = "".join(f'<i style="background:{c}"></i>'
                    for c in ("#ff5f57", "#febc2e", "#28c840"))
@@ -395,6 +415,62 @@ pre {{ margin: 0; padding: {PAD_PX}px; color: {FOREGROUND};
 </style></head><body><div class="window"><div class="title">{dots}</div>
 <pre>{chr(10).join(body)}</pre></div></body></html>
 """
+
+
+def svg(lines, cursor, columns):
+    """The same picture as page() draws, as SVG text placed cell by cell.
+    Each run is stretched to its columns, so the grid holds in whatever
+    monospace font the viewer has."""
+    width, height = size(columns, len(lines))
+    left, top = MARGIN_PX + PAD_PX, MARGIN_PX + TITLE_PX + PAD_PX
+    baseline = 14  # below the top of a line, for 14 px on 18 px lines
+    w, h = width - 2 * MARGIN_PX, height - 2 * MARGIN_PX
+    out = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" '
+           f'height="{height}" viewBox="0 0 {width} {height}">',
+           '<defs><filter id="shadow" x="-10%" y="-10%" width="120%" '
+           'height="130%"><feDropShadow dx="0" dy="6" stdDeviation="8" '
+           'flood-opacity=".35"/></filter>'
+           f'<clipPath id="window"><rect x="{MARGIN_PX}" y="{MARGIN_PX}" '
+           f'width="{w}" height="{h}" rx="10"/></clipPath></defs>',
+           f'<rect x="{MARGIN_PX}" y="{MARGIN_PX}" width="{w}" height="{h}" '
+           f'rx="10" fill="{BACKGROUND}" filter="url(#shadow)"/>',
+           f'<g clip-path="url(#window)"><rect x="{MARGIN_PX}" '
+           f'y="{MARGIN_PX}" width="{w}" height="{TITLE_PX}" fill="#2e323a"/>'
+           '</g>']
+    for i, colour in enumerate(("#ff5f57", "#febc2e", "#28c840")):
+        out.append(f'<circle cx="{MARGIN_PX + 18 + 20 * i}" '
+                   f'cy="{MARGIN_PX + TITLE_PX / 2}" r="6" fill="{colour}"/>')
+    out.append('<g font-family="DejaVu Sans Mono, Menlo, Consolas, '
+               f'monospace" font-size="{FONT_PX}">')
+    for row, line in enumerate(screen_runs(lines, cursor)):
+        y = top + row * LINE_PX
+        for column, t, (fg, bg, bold, faint, italic, underline) in line:
+            x, length = left + column * CELL_PX, len(t) * CELL_PX
+            if bg:
+                out.append(f'<rect x="{x:.2f}" y="{y}" width="{length:.2f}" '
+                           f'height="{LINE_PX}" fill="{bg}"/>')
+            # A viewer may collapse or stretch away runs of blanks: each
+            # piece between them is placed on its own.
+            for piece in re.finditer(r"\S+(?: \S+)*", t):
+                px = x + piece.start() * CELL_PX
+                attrs = [f'x="{px:.2f}"', f'y="{y + baseline}"',
+                         f'fill="{fg}"']
+                if len(piece.group()) > 1:
+                    stretch = len(piece.group()) * CELL_PX
+                    attrs += [f'textLength="{stretch:.2f}"',
+                              'lengthAdjust="spacingAndGlyphs"']
+                if bold:
+                    attrs.append('font-weight="bold"')
+                if faint:
+                    attrs.append('fill-opacity=".55"')
+                if italic:
+                    attrs.append('font-style="italic"')
+                if underline:
+                    attrs.append('text-decoration="underline"')
+                out.append(f'<text {" ".join(attrs)}>'
+                           f'{html.escape(piece.group())}</text>')
+    out.append("</g></svg>")
+    return "\n".join(out) + "\n"
 
 
 def size(columns, rows):
@@ -479,6 +555,10 @@ def main():
             render(chromium, html_path, png_path, width, height, scale,
                    os.path.join(root, "chromium-" + name))
             print(png_path)
+            if name == "picker":
+                svg_path = os.path.join(out, name + ".svg")
+                write(svg_path, svg(lines, cursor, COLUMNS))
+                print(svg_path)
     except Failure as e:
         print(f"picker_pictures: {e}", file=sys.stderr)
         return 1

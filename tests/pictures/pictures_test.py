@@ -91,7 +91,8 @@ def check_pictures(rilk, source_dir):
                                           "picker_pictures.py"),
              "--fast", "--rilk", rilk, "--out", out], timeout=240)
         if result.returncode == SKIP:
-            print("SKIP: the picture script could not run; its message says why")
+            print("SKIP: the picture script could not run; its message "
+                  "says why")
             return SKIP
         if result.returncode != 0:
             fail(f"the picture script exited with {result.returncode}")
@@ -119,6 +120,13 @@ def check_pictures(rilk, source_dir):
                 fail(f"{name} looks blank: {drawn} of {area} pixels of the "
                      "text area differ from the background")
             print(f"{name}: {width}x{height}, {drawn} pixels drawn")
+        # The SVG of the picker carries the same screen as text.
+        document = xml.dom.minidom.parse(os.path.join(out, "picker.svg"))
+        shown = " ".join(t.firstChild.data for t in
+                         document.getElementsByTagName("text"))
+        for want in ("Pick a directory:", "▸", "…"):
+            if want not in shown:
+                fail(f"picker.svg has no {want!r}: {shown}")
     finally:
         shutil.rmtree(out, ignore_errors=True)
     return 0
