@@ -122,7 +122,7 @@ void PickerState::pageDown() {
     window_start = std::min(count - kWindowSize, window_start + kWindowSize);
   }
   if (window_start == cursor) {
-    cursor = count - 1;
+    cursor = std::max(count - 1, 0);  // an empty list keeps its cursor at 0
   } else if (cursor < window_start) {
     cursor = window_start;
   }
