@@ -238,7 +238,7 @@ main() {
     warmup=1 runs=5 big_runs=5 rounds=1 rss_runs=1 keys=50
     add_ns="100" list_ns="100 1000" peer_n=100 instr_list_ns=""
   else
-    warmup=3 runs=200 big_runs=50 rounds=10 rss_runs=11 keys=1000
+    warmup=2 runs=200 big_runs=50 rounds=25 rss_runs=11 keys=1000
     add_ns="100 10000" list_ns="100 10000 100000 1000000" peer_n=10000
     instr_list_ns="100 10000"
   fi
