@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the pictures of the picker from the real program: docs/picker.png
-(mid-navigation, the highlight on the third row) and docs/picker-selected.png
-(after Return, the shell now in the chosen directory).
+and docs/picker.svg (mid-navigation, the highlight on the third row) and
+docs/picker-selected.png (after Return, the shell in the chosen directory).
 
     tools/picker_pictures.py --rilk build/gcc/rilk           writes docs/
     tools/picker_pictures.py --rilk build/gcc/rilk --fast    quick, smaller,
@@ -9,8 +9,8 @@
 
 bash runs with shell/rilk.bash sourced in a tmux pane of a fixed size; the
 keys are typed into it, `tmux capture-pane -e` takes the screen with its
-colours, a few lines below turn that into HTML, and headless Chromium
-renders the HTML to PNG.
+colours, a few lines below turn that into HTML (and SVG), and headless
+Chromium renders the HTML to PNG.
 
 rilk takes its home from the user database, so the shell runs in a private
 user and mount namespace (`unshare -rm`) where /etc/passwd gives uid 0 the
