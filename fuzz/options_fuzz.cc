@@ -82,8 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     } else if (startsWith(name, "add=")) {
       std::string want = "invalid boolean value " +
-                         rilk::quote(name.substr(4)) +
-                         " for -add: parse error";
+                         rilk::quote(name.substr(4)) + " for -add: parse error";
       if (m == want) about_an_argument = true;
     }
   }

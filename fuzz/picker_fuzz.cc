@@ -26,10 +26,25 @@ using rilk::KeyCode;
 using rilk::PickerState;
 
 constexpr KeyCode kKeys[] = {
-    'j', 'k', 'h', 'l', rilk::key::kUp, rilk::key::kDown, rilk::key::kLeft,
-    rilk::key::kRight, rilk::key::kNone, 'x', ' ', rilk::key::kTab,
-    rilk::key::kWordLeft, rilk::key::kMetaTranspose, 0x10FFFF, 0x110000,
-    -1000, rilk::key::kEscape, rilk::key::kRedraw,
+    'j',
+    'k',
+    'h',
+    'l',
+    rilk::key::kUp,
+    rilk::key::kDown,
+    rilk::key::kLeft,
+    rilk::key::kRight,
+    rilk::key::kNone,
+    'x',
+    ' ',
+    rilk::key::kTab,
+    rilk::key::kWordLeft,
+    rilk::key::kMetaTranspose,
+    0x10FFFF,
+    0x110000,
+    -1000,
+    rilk::key::kEscape,
+    rilk::key::kRedraw,
 };
 
 void checkState(const PickerState& s) {

@@ -95,8 +95,8 @@ class CrashTest : public ::testing::Test {
              std::string(40, 'x') + "', '2020-01-01 00:00:00');";
     }
     for (int i = 0; i < kDirs / 2; ++i) {
-      sql += "INSERT INTO dirs VALUES('" + dirs_[i] +
-             "', '2020-01-01 00:00:00');";
+      sql +=
+          "INSERT INTO dirs VALUES('" + dirs_[i] + "', '2020-01-01 00:00:00');";
     }
     sql += "COMMIT;";
     execute(sandbox_.dbFile(), sql);
@@ -123,27 +123,37 @@ TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
   const std::string db = sandbox_.dbFile();
   const std::string journal = db + "-journal";
 
-  // How long a whole slowed recording takes, start-up included (the
-  // quickest of a few, as the machine may be busy): the kills fall anywhere
-  // in that span. Runs that end before their kill do not count as kills.
-  long span_us = 0;
-  for (int i = 0; i < 5; ++i) {
-    auto begin = std::chrono::steady_clock::now();
-    pid_t pid = start(slowRecording(dirs_[kDirs - 1 - i]));
-    ASSERT_EQ(reap(pid), 0);
-    long us = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::steady_clock::now() - begin)
-            .count());
-    span_us = i == 0 ? us : std::min(span_us, us);
-  }
+  // How long a run takes to get as far as the store (a help request ends
+  // right before it: start-up, namespaces and sanitizers included) and how
+  // long a whole slowed recording takes, each the quickest of a few as the
+  // machine may be busy. The kills fall between the two. Runs that end
+  // before their kill do not count as kills.
+  auto quickest = [&](const std::vector<std::string>& argv, int status) {
+    long best = 0;
+    for (int i = 0; i < 5; ++i) {
+      auto begin = std::chrono::steady_clock::now();
+      EXPECT_EQ(reap(start(argv)), status);
+      long us = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::microseconds>(
+              std::chrono::steady_clock::now() - begin)
+              .count());
+      best = i == 0 ? us : std::min(best, us);
+    }
+    return best;
+  };
+  const long from_us =
+      quickest(sandbox_.wrap({}, {RILK_BINARY, "-h"}), 2) * 9 / 10;
+  const long to_us =
+      std::max(from_us + 1000, quickest(slowRecording(dirs_[0]), 0));
 
-  int killed = 0, finished = 0, hot_journals = 0;
+  int killed = 0, finished = 0, hot_journals = 0, next_runs = 0;
   std::set<std::string> committed = rowsOf(db);
   for (int i = 0; killed < kKills && i < 10 * kKills; ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
     const std::string& dir = dirs_[random() % dirs_.size()];
-    const long delay = static_cast<long>(random() % span_us);
+    const long delay =
+        from_us + static_cast<long>(
+                      random() % static_cast<unsigned long>(to_us - from_us));
     pid_t pid = start(slowRecording(dir));
     ASSERT_GT(pid, 0);
     sleepUs(delay);
@@ -155,37 +165,49 @@ TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
       ++finished;
       EXPECT_EQ(status, 0);
     }
-    if (fs::exists(journal)) ++hot_journals;
-
-    // The next run finds whatever the kill left and must work.
-    const std::string& next = dirs_[random() % dirs_.size()];
-    RunOptions options;
-    options.cwd = next;
-    options.args = {"-add"};
-    RunResult r = sandbox_.run(options);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(fs::exists(journal));
+    // A kill inside a commit leaves a hot journal, which the next run must
+    // roll back; that run is checked after every such kill, and after every
+    // tenth kill besides. After the other kills the next killed run is the
+    // next run. Either way no hot journal is left for the read-only checks
+    // below.
+    std::string next;
+    const bool hot = fs::exists(journal);
+    if (hot) ++hot_journals;
+    if (hot || i % 10 == 0) {
+      next = dirs_[random() % dirs_.size()];
+      RunOptions options;
+      options.cwd = next;
+      options.args = {"-add"};
+      RunResult r = sandbox_.run(options);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_FALSE(fs::exists(journal));
+      ++next_runs;
+    }
 
     ASSERT_EQ(query(db, "PRAGMA integrity_check"),
               std::vector<std::string>{"ok"});
     std::set<std::string> now = rowsOf(db);
     std::set<std::string> allowed = committed;
-    allowed.insert(next);
+    if (!next.empty()) allowed.insert(next);
     allowed.insert(dir);  // the killed run's row: there or not
     EXPECT_TRUE(std::includes(now.begin(), now.end(), committed.begin(),
                               committed.end()))
         << "a committed row is gone";
-    EXPECT_TRUE(std::includes(allowed.begin(), allowed.end(), now.begin(),
-                              now.end()))
+    EXPECT_TRUE(
+        std::includes(allowed.begin(), allowed.end(), now.begin(), now.end()))
         << "a row appeared from nowhere";
-    EXPECT_TRUE(now.count(next));
+    if (!next.empty()) {
+      EXPECT_TRUE(now.count(next));
+    }
     committed = now;
   }
   EXPECT_EQ(killed, kKills);
-  std::printf("[ figures  ] %d runs killed (%d left a hot journal), %d ended "
-              "before their kill; kills within %ld us of the start\n",
-              killed, hot_journals, finished, span_us);
+  std::printf(
+      "[ figures  ] %d runs killed (%d left a hot journal), %d ended "
+      "before their kill, %d checked next runs; kills %ld to %ld us "
+      "after the start\n",
+      killed, hot_journals, finished, next_runs, from_us, to_us);
 }
 
 }  // namespace

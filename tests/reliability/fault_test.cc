@@ -183,8 +183,8 @@ cp "$home/.rilk.db" "$root/freed-after.db"
 )sh";
   RunOptions options;
   options.setup = "mount -t tmpfs -o size=256k rilk-full \"$3\"";
-  RunResult r = sandbox.run(options, {"sh", "-c", kScript, "sh", RILK_BINARY,
-                                      sandbox.root(), work});
+  RunResult r = sandbox.run(
+      options, {"sh", "-c", kScript, "sh", RILK_BINARY, sandbox.root(), work});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string& root = sandbox.root();
   EXPECT_EQ(readFile(root + "/full.status"), "2\n");
@@ -203,8 +203,9 @@ cp "$home/.rilk.db" "$root/freed-after.db"
             std::vector<std::string>{"ok"});
   EXPECT_EQ(query(after, "SELECT count(*) FROM dirs WHERE dir LIKE '/old/%'"),
             std::vector<std::string>{"50"});
-  EXPECT_EQ(query(after, "SELECT count(*) FROM dirs WHERE dir = '" + work + "'"),
-            std::vector<std::string>{"1"});
+  EXPECT_EQ(
+      query(after, "SELECT count(*) FROM dirs WHERE dir = '" + work + "'"),
+      std::vector<std::string>{"1"});
 }
 
 // Another process holds the file's exclusive lock for longer than the busy

@@ -17,8 +17,12 @@ namespace {
 // read entries[-1].
 TEST(FoundFaults, MovesOnAnEmptyListKeepTheCursorAndWindowAtZero) {
   const std::vector<KeyCode> keys[] = {
-      {'l'}, {key::kRight}, {'l', 'k'}, {key::kRight, key::kUp},
-      {'l', 'j', 'h', 'k'}, {'l', 'l', 'k', 'k'},
+      {'l'},
+      {key::kRight},
+      {'l', 'k'},
+      {key::kRight, key::kUp},
+      {'l', 'j', 'h', 'k'},
+      {'l', 'l', 'k', 'k'},
   };
   const std::vector<std::string> entries;
   for (const std::vector<KeyCode>& sequence : keys) {

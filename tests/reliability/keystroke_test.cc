@@ -58,23 +58,41 @@ bool keepsSearch(KeyCode code) {
     case key::kSearchBackward:
     case key::kSearchForward:
       return true;
-    case key::kNone: case key::kHome: case key::kLeft: case key::kInterrupt:
-    case key::kEndOfInput: case key::kEnd: case key::kRight:
-    case key::kCancel: case key::kTab: case key::kLineFeed:
-    case key::kKillToEnd: case key::kRedraw: case key::kEnter:
-    case key::kDown: case key::kUp: case key::kTranspose:
-    case key::kKillToStart: case key::kDeleteWordBackward: case key::kYank:
-    case key::kSuspend: case key::kWordLeft: case key::kWordRight:
-    case key::kDeleteWord: case key::kMetaDeleteWordBackward:
+    case key::kNone:
+    case key::kHome:
+    case key::kLeft:
+    case key::kInterrupt:
+    case key::kEndOfInput:
+    case key::kEnd:
+    case key::kRight:
+    case key::kCancel:
+    case key::kTab:
+    case key::kLineFeed:
+    case key::kKillToEnd:
+    case key::kRedraw:
+    case key::kEnter:
+    case key::kDown:
+    case key::kUp:
+    case key::kTranspose:
+    case key::kKillToStart:
+    case key::kDeleteWordBackward:
+    case key::kYank:
+    case key::kSuspend:
+    case key::kWordLeft:
+    case key::kWordRight:
+    case key::kDeleteWord:
+    case key::kMetaDeleteWordBackward:
       return false;
     default:
       return true;  // a Character
   }
 }
 
-Expected model(const std::string& bytes, const std::vector<std::string>& entries) {
+Expected model(const std::string& bytes,
+               const std::vector<std::string>& entries) {
   KeyDecoder decoder;
-  PickerState state = PickerState::place(static_cast<int>(entries.size()), 0, 0);
+  PickerState state =
+      PickerState::place(static_cast<int>(entries.size()), 0, 0);
   bool search = false;
   std::optional<Expected> end;
   decoder.feed(bytes, [&](KeyCode code) {
@@ -102,38 +120,55 @@ Expected model(const std::string& bytes, const std::vector<std::string>& entries
 // One random stream of key pieces.
 std::string randomStream(std::mt19937& random) {
   static const std::vector<std::string> kArrows = {
-      "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[1;5A", "\x1b[H", "\x1b[F",
-      "\x1bOH", "\x1bOF", "\x1b[3~"};
-  static const std::vector<std::string> kFragments = {
-      "\x1b", "\x1b[", "\x1b[1", "\x1b[1;", "\x1bO", "\x1b\x1b", "\x1b[99",
-      "\xe2\x82", "\xc3", "\xff", "\xf0\x9f\x98\x80", "\xed\xa0\x80", "\x1b" "b",
-      "\x1b\x7f", "\x1b\x14"};
+      "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[1;5A",
+      "\x1b[H", "\x1b[F", "\x1bOH", "\x1bOF", "\x1b[3~"};
+  static const std::vector<std::string> kFragments = {"\x1b",
+                                                      "\x1b[",
+                                                      "\x1b[1",
+                                                      "\x1b[1;",
+                                                      "\x1bO",
+                                                      "\x1b\x1b",
+                                                      "\x1b[99",
+                                                      "\xe2\x82",
+                                                      "\xc3",
+                                                      "\xff",
+                                                      "\xf0\x9f\x98\x80",
+                                                      "\xed\xa0\x80",
+                                                      "\x1b"
+                                                      "b",
+                                                      "\x1b\x7f",
+                                                      "\x1b\x14"};
   auto pick = [&](const std::vector<std::string>& from) {
     return from[random() % from.size()];
   };
   auto piece = [&]() -> std::string {
     switch (random() % 5) {
-      case 0: return std::string(1, "jkhl"[random() % 4]);
-      case 1: return std::string(1, static_cast<char>(' ' + random() % 95));
-      case 2: return pick(kArrows);
+      case 0:
+        return std::string(1, "jkhl"[random() % 4]);
+      case 1:
+        return std::string(1, static_cast<char>(' ' + random() % 95));
+      case 2:
+        return pick(kArrows);
       case 3: {
         // A control key; Return, Line feed, Ctrl-C, Ctrl-D and NUL end the
         // read, so they come less often than the rest.
         char c = static_cast<char>(random() % 32);
-        if (random() % 8 != 0 && (c == 0 || c == 3 || c == 4 || c == 10 ||
-                                  c == 13)) {
+        if (random() % 8 != 0 &&
+            (c == 0 || c == 3 || c == 4 || c == 10 || c == 13)) {
           c = 0x12;  // Ctrl-R
         }
         return std::string(1, c);
       }
-      default: return pick(kFragments);
+      default:
+        return pick(kFragments);
     }
   };
   std::string out;
   const int pieces = 1 + static_cast<int>(random() % 30);
   for (int i = 0; i < pieces; ++i) {
     std::string p = piece();
-    const int repeat = random() % 6 == 0 ? 10 + static_cast<int>(random() % 90) : 1;
+    const int repeat =
+        random() % 6 == 0 ? 10 + static_cast<int>(random() % 90) : 1;
     for (int r = 0; r < repeat; ++r) out += p;
   }
   return out + kEnds[random() % 3];
@@ -200,9 +235,9 @@ class KeystrokeTest : public ::testing::Test {
     ASSERT_TRUE(session->waitFor("Pick a directory")) << session->screen();
     // A descriptor of our own on the terminal keeps it answering after the
     // program has gone.
-    const int terminal = ::open(
-        ("/proc/" + std::to_string(session->pid()) + "/fd/0").c_str(),
-        O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int terminal =
+        ::open(("/proc/" + std::to_string(session->pid()) + "/fd/0").c_str(),
+               O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(terminal, 0) << strerror(errno);
     session->send(stream);
 
@@ -243,9 +278,10 @@ TEST_F(KeystrokeTest, RandomKeyStreamsEndCleanly) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  std::printf("[ figures  ] %d key streams: %d confirmed an entry, %d ended "
-              "with ^C or ^D\n",
-              kStreams, confirmed_, aborted_);
+  std::printf(
+      "[ figures  ] %d key streams: %d confirmed an entry, %d ended "
+      "with ^C or ^D\n",
+      kStreams, confirmed_, aborted_);
 }
 
 }  // namespace

@@ -90,11 +90,13 @@ Tally tally(const std::string& out, const std::string& prefix, int count,
   Tally t;
   for (int w = 0; w < count; ++w) {
     const std::string base = out + "/" + prefix + std::to_string(w);
-    for (const std::string& status : lines(readFile(base + ".status").value_or(""))) {
+    for (const std::string& status :
+         lines(readFile(base + ".status").value_or(""))) {
       ++t.runs;
       if (status != std::to_string(ok_status)) ++t.failures;
     }
-    for (const std::string& line : lines(readFile(base + ".err").value_or(""))) {
+    for (const std::string& line :
+         lines(readFile(base + ".err").value_or(""))) {
       ++t.texts[line];
     }
   }
@@ -139,11 +141,11 @@ class LoadTest : public ::testing::Test {
     // The driver is the first process of a process namespace of its own:
     // should the run be killed at its time limit, every worker goes too.
     RunResult r = sandbox_.run(
-        options, {"unshare", "--pid", "--fork", "--kill-child", "sh", "-c",
-                  kDriver, "sh", RILK_BINARY, sandbox_.root(),
-                  std::to_string(kWriters), std::to_string(listers),
-                  std::to_string(kRecordingsPerWriter),
-                  std::to_string(listings_per_lister)});
+        options,
+        {"unshare", "--pid", "--fork", "--kill-child", "sh", "-c", kDriver,
+         "sh", RILK_BINARY, sandbox_.root(), std::to_string(kWriters),
+         std::to_string(listers), std::to_string(kRecordingsPerWriter),
+         std::to_string(listings_per_lister)});
     const std::chrono::duration<double> wall =
         std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.status, 0) << r.err;
@@ -174,11 +176,12 @@ class LoadTest : public ::testing::Test {
     }
     EXPECT_EQ(lists.failures, 0) << describe(lists);
 
-    std::printf("[ figures  ] %d writers x %d recordings, %d listers x %d "
-                "listings: %.2f s wall, %d failed recordings, %d failed "
-                "listings\n",
-                kWriters, kRecordingsPerWriter, listers, listings_per_lister,
-                wall.count(), writers.failures, store_failures);
+    std::printf(
+        "[ figures  ] %d writers x %d recordings, %d listers x %d "
+        "listings: %.2f s wall, %d failed recordings, %d failed "
+        "listings\n",
+        kWriters, kRecordingsPerWriter, listers, listings_per_lister,
+        wall.count(), writers.failures, store_failures);
     return wall.count();
   }
 
