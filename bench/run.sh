@@ -7,6 +7,8 @@
 #   bench/run.sh --out FILE        also write the table, with the machine
 #                                  line and the command, to FILE
 #   bench/run.sh --build-dir DIR   build there (default build/bench-release)
+#   bench/run.sh --data DIR        keep the raw measurements (hyperfine's
+#                                  exports and the rest) in DIR
 #
 # Builds rilk and the floor programs in Release, installs hyperfine (and the
 # peers zoxide, autojump and fasd) from Debian when missing and running as
@@ -206,13 +208,15 @@ seed_peers() {  # N
 }
 
 main() {
-  local fast=0 out="" build_dir=$top/build/bench-release
+  local fast=0 out="" keep="" build_dir=$top/build/bench-release
   while (($# > 0)); do
     case "$1" in
       --fast) fast=1 ;;
       --out) out=$2; shift ;;
       --build-dir) build_dir=$2; shift ;;
-      *) echo "usage: bench/run.sh [--fast] [--out FILE] [--build-dir DIR]" >&2
+      --data) keep=$2; shift ;;
+      *) echo "usage: bench/run.sh [--fast] [--out FILE] [--build-dir DIR]" \
+           "[--data DIR]" >&2
          exit 2 ;;
     esac
     shift
@@ -292,6 +296,10 @@ load average $load_before at the start, $load_after at the end"
     local notes=""
     [[ -f "$out" ]] && notes=$(sed -n '/^<!-- notes/,$p' "$out")
     { echo "$table"; [[ -z "$notes" ]] || printf '\n%s\n' "$notes"; } >"$out"
+  fi
+  if [[ -n "$keep" ]]; then
+    rm -rf "$keep"
+    cp -r "$data" "$keep"
   fi
   return "$status"
 }
