@@ -145,6 +145,9 @@ def main():
     out.append("")
     out.append(f"Command: `{args.command}`")
     out.append("")
+    out.append("![Recording against its floor and the peers; pick mode's "
+               "time against N](results.svg)")
+    out.append("")
     out.append("Times are hyperfine medians in milliseconds; ratios are "
                "medians of pair ratios (run i against run i); peak RSS is the "
                "median of `/usr/bin/time` maximum resident set sizes in KiB.")

@@ -296,6 +296,7 @@ load average $load_before at the start, $load_after at the end"
     local notes=""
     [[ -f "$out" ]] && notes=$(sed -n '/^<!-- notes/,$p' "$out")
     { echo "$table"; [[ -z "$notes" ]] || printf '\n%s\n' "$notes"; } >"$out"
+    python3 "$here/plot.py" "$data" "$(dirname "$out")/results.svg" || status=$?
   fi
   if [[ -n "$keep" ]]; then
     rm -rf "$keep"
