@@ -1,7 +1,9 @@
 // Record mode and the run flow, end to end: the built rilk in a crafted user
 // database, against real database files.
 
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -259,6 +261,40 @@ TEST_F(RecordTest, LockedDatabaseFailsAfterTheBusyTimeout) {
   expectPanic(r, "database is locked");
   EXPECT_GE(waited, 4);
   EXPECT_EQ(dirs(), std::vector<std::string>{a});
+}
+
+// Runs rilk with standard error on a pipe whose reader has gone; returns
+// the status as Sandbox::run does.
+int runWithClosedStderr(const Sandbox& sandbox, std::vector<std::string> args) {
+  RunOptions options;
+  std::vector<std::string> command = {RILK_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  std::vector<std::string> argv = sandbox.wrap(options, command);
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  ::close(fds[0]);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], 2);
+    ::signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> cargs;
+    for (std::string& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    ::execvp(cargs[0], cargs.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+TEST_F(RecordTest, OnlyTheReportOutlivesAReaderThatHasGone) {
+  // The usage text dies of the broken pipe, as any output would...
+  EXPECT_EQ(runWithClosedStderr(sandbox_, {"-x"}), 128 + SIGPIPE);
+  // ...but a failure still ends with status 2.
+  sandbox_.setPasswdHome(sandbox_.home(), /*known=*/false);
+  EXPECT_EQ(runWithClosedStderr(sandbox_, {"-add"}), 2);
 }
 
 class PlainUserTest : public RecordTest {
