@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -27,6 +28,8 @@
 
 #include "sandbox.h"
 
+extern char** environ;
+
 namespace rilk::test {
 namespace {
 
@@ -36,26 +39,33 @@ constexpr int kKills = 300;
 constexpr int kSeedRows = 3000;
 constexpr int kDirs = 40;  // half of them among the seeded rows
 
-// Starts `argv` in a process group of its own, with all three standard
-// streams on /dev/null.
-pid_t start(const std::vector<std::string>& argv) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-      args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
+// Starts `argv` in a process group of its own, with standard input and
+// output on /dev/null and standard error on `err_file` (or /dev/null).
+// posix_spawn, unlike fork, copies no page tables, which matters for a
+// test binary under AddressSanitizer that starts hundreds of runs.
+pid_t start(const std::vector<std::string>& argv,
+            const std::string& err_file = "/dev/null") {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  std::vector<char*> args;
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(),
+                     environ) != 0) {
+    pid = -1;
   }
-  // Both sides set the group, so that a kill right after fork finds it.
-  if (pid > 0) ::setpgid(pid, pid);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
 
@@ -177,10 +187,11 @@ TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
       next = dirs_[random() % dirs_.size()];
       RunOptions options;
       options.cwd = next;
-      options.args = {"-add"};
-      RunResult r = sandbox_.run(options);
-      ASSERT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.err, "");
+      const std::string err = sandbox_.root() + "/next.err";
+      const int next_status =
+          reap(start(sandbox_.wrap(options, {RILK_BINARY, "-add"}), err));
+      ASSERT_EQ(next_status, 0) << readFile(err).value_or("");
+      EXPECT_EQ(readFile(err), "");
       EXPECT_FALSE(fs::exists(journal));
       ++next_runs;
     }

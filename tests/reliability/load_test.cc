@@ -138,14 +138,15 @@ class LoadTest : public ::testing::Test {
       options.setup = "mount -t tmpfs -o size=64m rilk-load \"$3\"";
     }
     const auto start = std::chrono::steady_clock::now();
-    // The driver is the first process of a process namespace of its own:
-    // should the run be killed at its time limit, every worker goes too.
+    // The driver is the first process of a process namespace of its own,
+    // with its own /proc (LeakSanitizer reads it): should the run be killed
+    // at its time limit, every worker goes too.
     RunResult r = sandbox_.run(
-        options,
-        {"unshare", "--pid", "--fork", "--kill-child", "sh", "-c", kDriver,
-         "sh", RILK_BINARY, sandbox_.root(), std::to_string(kWriters),
-         std::to_string(listers), std::to_string(kRecordingsPerWriter),
-         std::to_string(listings_per_lister)});
+        options, {"unshare", "--pid", "--fork", "--kill-child", "--mount-proc",
+                  "sh", "-c", kDriver, "sh", RILK_BINARY, sandbox_.root(),
+                  std::to_string(kWriters), std::to_string(listers),
+                  std::to_string(kRecordingsPerWriter),
+                  std::to_string(listings_per_lister)});
     const std::chrono::duration<double> wall =
         std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r.status, 0) << r.err;
