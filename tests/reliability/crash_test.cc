@@ -137,7 +137,7 @@ TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
   // right before it: start-up, namespaces and sanitizers included) and how
   // long a whole slowed recording takes, each the quickest of a few as the
   // machine may be busy. The kills fall between the two. Runs that end
-  // before their kill do not count as kills.
+  // before their kill do not count as kills, and shorten the span.
   auto quickest = [&](const std::vector<std::string>& argv, int status) {
     long best = 0;
     for (int i = 0; i < 5; ++i) {
@@ -151,10 +151,8 @@ TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
     }
     return best;
   };
-  const long from_us =
-      quickest(sandbox_.wrap({}, {RILK_BINARY, "-h"}), 2) * 9 / 10;
-  const long to_us =
-      std::max(from_us + 1000, quickest(slowRecording(dirs_[0]), 0));
+  long from_us = quickest(sandbox_.wrap({}, {RILK_BINARY, "-h"}), 2) * 9 / 10;
+  long to_us = std::max(from_us + 1000, quickest(slowRecording(dirs_[0]), 0));
 
   int killed = 0, finished = 0, hot_journals = 0, next_runs = 0;
   std::set<std::string> committed = rowsOf(db);
@@ -164,6 +162,7 @@ TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
     const long delay =
         from_us + static_cast<long>(
                       random() % static_cast<unsigned long>(to_us - from_us));
+    const auto begin = std::chrono::steady_clock::now();
     pid_t pid = start(slowRecording(dir));
     ASSERT_GT(pid, 0);
     sleepUs(delay);
@@ -174,6 +173,14 @@ TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
     } else {
       ++finished;
       EXPECT_EQ(status, 0);
+      // The machine got quicker than when the span was measured: a whole
+      // run fits in less, and later kills must fall within it.
+      const long took = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::microseconds>(
+              std::chrono::steady_clock::now() - begin)
+              .count());
+      to_us = std::max(1000L, std::min(to_us, took));
+      from_us = std::min(from_us, to_us * 3 / 4);
     }
     // A kill inside a commit leaves a hot journal, which the next run must
     // roll back; that run is checked after every such kill, and after every
