@@ -58,21 +58,6 @@ std::string frame(const std::vector<std::string>& rows, bool first) {
   return out;
 }
 
-// The attributes of a terminal nobody has changed yet: what every new
-// pseudo-terminal starts with, the sessions' included.
-termios freshAttributes() {
-  termios t = {};
-  int master, slave;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "openpty failed";
-    return t;
-  }
-  ::tcgetattr(slave, &t);
-  ::close(slave);
-  ::close(master);
-  return t;
-}
-
 // Waits until the program has ended, without collecting it, so that its
 // terminal can still be asked for the attributes it left behind.
 void awaitEnd(pid_t pid) {

@@ -436,6 +436,19 @@ void PtySession::resize(int columns, int rows) {
   ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
+termios freshAttributes() {
+  termios t = {};
+  int master, slave;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty failed";
+    return t;
+  }
+  ::tcgetattr(slave, &t);
+  ::close(slave);
+  ::close(master);
+  return t;
+}
+
 bool sameAttributes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
          a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&

@@ -145,6 +145,10 @@ class PtySession {
   std::string log_path_;
 };
 
+// The attributes of a terminal nobody has changed yet: what every new
+// pseudo-terminal starts with, the sessions' included.
+termios freshAttributes();
+
 // Equal as far as a program can tell: flags, control characters and speeds.
 bool sameAttributes(const termios& a, const termios& b);
 

@@ -174,19 +174,6 @@ std::string randomStream(std::mt19937& random) {
   return out + kEnds[random() % 3];
 }
 
-termios freshAttributes() {
-  termios t = {};
-  int master, slave;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "openpty failed";
-    return t;
-  }
-  ::tcgetattr(slave, &t);
-  ::close(slave);
-  ::close(master);
-  return t;
-}
-
 std::string printable(const std::string& bytes) {
   std::string out;
   char buf[8];
