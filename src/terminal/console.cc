@@ -27,47 +27,11 @@ std::string toUtf8(std::span<const KeyCode> text) {
   return out;
 }
 
-// Codes with no action of their own beyond being inserted.
-bool isCharacter(KeyCode code) {
-  switch (code) {
-    case key::kNone:
-    case key::kHome:
-    case key::kLeft:
-    case key::kInterrupt:
-    case key::kEndOfInput:
-    case key::kEnd:
-    case key::kRight:
-    case key::kCancel:
-    case key::kBackspace:
-    case key::kTab:
-    case key::kLineFeed:
-    case key::kKillToEnd:
-    case key::kRedraw:
-    case key::kEnter:
-    case key::kDown:
-    case key::kUp:
-    case key::kSearchBackward:
-    case key::kSearchForward:
-    case key::kTranspose:
-    case key::kKillToStart:
-    case key::kDeleteWordBackward:
-    case key::kYank:
-    case key::kSuspend:
-    case key::kDelete:
-    case key::kWordLeft:
-    case key::kWordRight:
-    case key::kDeleteWord:
-    case key::kMetaDeleteWordBackward:
-      return false;
-    default:
-      return true;
-  }
-}
-
 // After any other key the history search is left.
 bool keepsSearch(KeyCode code) {
-  return isCharacter(code) || code == key::kBackspace || code == key::kDelete ||
-         code == key::kSearchBackward || code == key::kSearchForward;
+  return isCharacterKey(code) || code == key::kBackspace ||
+         code == key::kDelete || code == key::kSearchBackward ||
+         code == key::kSearchForward;
 }
 
 // Words are runs of code points other than the space.

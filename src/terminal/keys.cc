@@ -153,4 +153,40 @@ bool KeyDecoder::step(char32_t c, const Deliver& deliver) {
   return true;
 }
 
+bool isCharacterKey(KeyCode code) {
+  switch (code) {
+    case key::kNone:
+    case key::kHome:
+    case key::kLeft:
+    case key::kInterrupt:
+    case key::kEndOfInput:
+    case key::kEnd:
+    case key::kRight:
+    case key::kCancel:
+    case key::kBackspace:
+    case key::kTab:
+    case key::kLineFeed:
+    case key::kKillToEnd:
+    case key::kRedraw:
+    case key::kEnter:
+    case key::kDown:
+    case key::kUp:
+    case key::kSearchBackward:
+    case key::kSearchForward:
+    case key::kTranspose:
+    case key::kKillToStart:
+    case key::kDeleteWordBackward:
+    case key::kYank:
+    case key::kSuspend:
+    case key::kDelete:
+    case key::kWordLeft:
+    case key::kWordRight:
+    case key::kDeleteWord:
+    case key::kMetaDeleteWordBackward:
+      return false;
+    default:
+      return true;
+  }
+}
+
 }  // namespace rilk

@@ -56,6 +56,10 @@ constexpr bool isEndingKey(KeyCode code) {
          code == key::kInterrupt || code == key::kEndOfInput;
 }
 
+// Every code with the role Character: no action of its own beyond being
+// inserted into the edit line (ESC Ctrl-T's -5 among them).
+bool isCharacterKey(KeyCode code);
+
 // KeyDecoder turns the bytes a terminal sends in raw mode into key codes.
 // It decodes UTF-8 (a byte that does not begin a valid, complete sequence
 // gives U+FFFD and uses up that one byte; a sequence cut by the end of a

@@ -52,40 +52,9 @@ struct Expected {
 
 // Whether the console keeps its history search on after the key.
 bool keepsSearch(KeyCode code) {
-  switch (code) {
-    case key::kBackspace:
-    case key::kDelete:
-    case key::kSearchBackward:
-    case key::kSearchForward:
-      return true;
-    case key::kNone:
-    case key::kHome:
-    case key::kLeft:
-    case key::kInterrupt:
-    case key::kEndOfInput:
-    case key::kEnd:
-    case key::kRight:
-    case key::kCancel:
-    case key::kTab:
-    case key::kLineFeed:
-    case key::kKillToEnd:
-    case key::kRedraw:
-    case key::kEnter:
-    case key::kDown:
-    case key::kUp:
-    case key::kTranspose:
-    case key::kKillToStart:
-    case key::kDeleteWordBackward:
-    case key::kYank:
-    case key::kSuspend:
-    case key::kWordLeft:
-    case key::kWordRight:
-    case key::kDeleteWord:
-    case key::kMetaDeleteWordBackward:
-      return false;
-    default:
-      return true;  // a Character
-  }
+  return isCharacterKey(code) || code == key::kBackspace ||
+         code == key::kDelete || code == key::kSearchBackward ||
+         code == key::kSearchForward;
 }
 
 Expected model(const std::string& bytes,
