@@ -14,6 +14,10 @@ bool isNumber(char32_t c);
 bool isZeroWidthCategory(char32_t c);
 // Script Han, Hangul, Hiragana or Katakana.
 bool isWideScript(char32_t c);
+// General category Mn, Me or Cf.
+bool isMarkOrFormat(char32_t c);
+// East Asian Width W (wide) or F (fullwidth).
+bool isEastAsianWide(char32_t c);
 
 }  // namespace rilk
 

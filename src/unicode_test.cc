@@ -72,5 +72,39 @@ TEST(UnicodeTest, Properties) {
   }
 }
 
+// The two properties that measure frame lines: a mark or format character
+// takes no column, a wide or fullwidth one two.
+TEST(UnicodeTest, MarksFormatsAndEastAsianWidth) {
+  const struct {
+    char32_t code;
+    bool mark_or_format;
+    bool east_asian_wide;
+  } cases[] = {
+      {0x0041, false, false},   // 'A', Na
+      {0x0000, false, false},   // NUL: Cc is neither
+      {0x0301, true, false},    // combining acute, Mn
+      {0x20DD, true, false},    // enclosing circle, Me
+      {0x200B, true, false},    // zero width space, Cf
+      {0x2193, false, false},   // downwards arrow, A: not wide
+      {0x3000, false, true},    // ideographic space, F
+      {0x302A, true, true},     // ideographic tone mark: Mn and W
+      {0x4E2D, false, true},    // Han, W
+      {0x9FFF, false, true},    // last of the CJK block, W
+      {0xFF21, false, true},    // fullwidth A, F
+      {0xFF71, false, false},   // halfwidth katakana, H
+      {0xFFFD, false, false},   // replacement character, A
+      {0x1F600, false, true},   // emoji, W
+      {0x3FFFD, false, true},   // plane 3 defaults to W
+      {0xE0001, true, false},   // language tag, Cf
+      {0x110000, false, false}, // beyond Unicode
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "U+" << std::hex << static_cast<std::uint32_t>(c.code));
+    EXPECT_EQ(isMarkOrFormat(c.code), c.mark_or_format);
+    EXPECT_EQ(isEastAsianWide(c.code), c.east_asian_wide);
+  }
+}
+
 }  // namespace
 }  // namespace rilk
