@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "error.h"
+#include "picker/display.h"
 #include "picker/frame_writer.h"
 #include "picker/picker.h"
 #include "terminal/keys.h"
@@ -123,10 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PickerState state = PickerState::place(count, cursor, window_start);
   checkState(state);
 
+  rilk::ShownEntries shown(entries);
   int lines_most = 0;
   auto draw = [&] {
     std::vector<std::string> lines =
-        rilk::frameLines("Pick a directory", entries, state, width);
+        rilk::frameLines("Pick a directory", shown, state, width);
     if (lines.size() < 3) std::abort();  // help, label and a row or notice
     for (const std::string& line : lines) {
       if (!writer.writeLine(line).ok()) std::abort();

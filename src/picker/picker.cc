@@ -18,7 +18,17 @@ namespace {
 constexpr int kRowReserve = 5;
 constexpr int kSelectedReserve = 3;
 
-std::string helpLine() {
+// The fixed lines keep their start, since they read left to right, and
+// leave the last column free, like the item rows; with a width of 0 or -1
+// (unknown) they are not fitted.
+constexpr std::string_view kHelpText =
+    "Use the arrow keys to navigate: ↓ ↑ → ← ";
+
+std::string helpLine(int screen_width) {
+  if (screen_width > 0 && frameColumns(kHelpText) > screen_width - 1) {
+    // Cut, it is one faint run.
+    return styled(kFaint, keepStart(kHelpText, screen_width - 1));
+  }
   std::string line = styled(kFaint, "Use the arrow keys to navigate:");
   for (std::string_view arrow : {"↓", "↑", "→", "←"}) {
     line += ' ';
@@ -28,8 +38,21 @@ std::string helpLine() {
   return line;
 }
 
+// "? " takes two columns.
+std::string labelLine(std::string_view label, int screen_width) {
+  std::string text = std::string(label) + ": ";
+  if (screen_width > 0) text = keepStart(text, screen_width - 3);
+  return styled(kBlue, "?") + " " + text;
+}
+
+std::string noResultsLine(int screen_width) {
+  constexpr std::string_view kNoResults = "No results";
+  if (screen_width <= 0) return std::string(kNoResults);
+  return keepStart(kNoResults, screen_width - 1);
+}
+
 std::string itemRow(const PickerState& state, int index, int row, int rows,
-                    std::string_view entry, int screen_width) {
+                    const std::string& shown) {
   std::string line;
   if (row == 0) {
     line = state.canPageUp() ? "↑" : " ";
@@ -39,8 +62,6 @@ std::string itemRow(const PickerState& state, int index, int row, int rows,
     line = " ";
   }
   line += ' ';
-  std::string shown =
-      shownEntry(entry, screen_width, screen_width - kRowReserve);
   if (index == state.cursor) {
     line += styled(kBold, "▸");
     line += ' ';
@@ -137,22 +158,23 @@ bool PickerState::hasActiveRow() const {
 }
 
 std::vector<std::string> frameLines(std::string_view label,
-                                    const std::vector<std::string>& entries,
+                                    ShownEntries& entries,
                                     const PickerState& state,
                                     int screen_width) {
   std::vector<std::string> lines;
   lines.reserve(2 + kWindowSize);
-  lines.push_back(helpLine());
-  lines.push_back(styled(kBlue, "?") + " " + std::string(label) + ": ");
+  lines.push_back(helpLine(screen_width));
+  lines.push_back(labelLine(label, screen_width));
   const int rows = state.windowEnd() - state.window_start;
   for (int row = 0; row < rows; ++row) {
     const int index = state.window_start + row;
-    lines.push_back(
-        itemRow(state, index, row, rows, entries[index], screen_width));
+    lines.push_back(itemRow(
+        state, index, row, rows,
+        entries.shown(index, screen_width, screen_width - kRowReserve)));
   }
   if (!state.hasActiveRow()) {
     lines.emplace_back();
-    lines.emplace_back("No results");
+    lines.emplace_back(noResultsLine(screen_width));
   }
   return lines;
 }
@@ -179,10 +201,11 @@ PickResult pickOn(Console& console, std::string_view label,
   });
   PickerState state = PickerState::place(static_cast<int>(entries.size()),
                                          cursor, window_start);
+  ShownEntries shown(entries);  // the fitted entries, kept across frames
 
   auto drawFrame = [&] {
     const int width = console.width();  // read anew: a resize shows next frame
-    for (const std::string& line : frameLines(label, entries, state, width)) {
+    for (const std::string& line : frameLines(label, shown, state, width)) {
       (void)writer.writeLine(line);
     }
     (void)writer.flush();

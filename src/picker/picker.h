@@ -17,6 +17,7 @@
 namespace rilk {
 
 class Console;
+class ShownEntries;
 
 struct PickResult {
   int index = 0;     // position of the chosen entry
@@ -75,10 +76,11 @@ struct PickerState {
 
 // The lines of one frame: the help line, the label line, an item row per
 // visible entry, and "No results" after an empty line when no row is
-// active. Entries are shown in their display form, fitted to
-// `screen_width` when it is above 0.
+// active. When `screen_width` is above 0 every line is fitted to it and
+// leaves its last column free: entries keep their end, the other lines
+// their start. Entries are shown in their display form.
 std::vector<std::string> frameLines(std::string_view label,
-                                    const std::vector<std::string>& entries,
+                                    ShownEntries& entries,
                                     const PickerState& state, int screen_width);
 
 // The line that replaces the frame on a confirm: a green check mark and the

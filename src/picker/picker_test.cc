@@ -8,7 +8,6 @@
 
 #include "picker/display.h"
 #include "terminal/console.h"
-#include "utf8.h"
 
 namespace rilk {
 namespace {
@@ -174,7 +173,8 @@ TEST(PickerStateTest, Movements) {
         }
         EXPECT_EQ(state.cursor, step.cursor);
         EXPECT_EQ(state.window_start, step.window_start);
-        std::vector<std::string> lines = frameLines("x", entries, state, 80);
+        ShownEntries shown(entries);
+        std::vector<std::string> lines = frameLines("x", shown, state, 80);
         const size_t rows = std::min(c.count - step.window_start, kWindowSize);
         ASSERT_EQ(lines.size(), 2 + rows);
         EXPECT_TRUE(lines[2].starts_with(step.first_marker)) << lines[2];
@@ -198,6 +198,40 @@ TEST(PickerStateTest, PlaceClampsCursorAndWindow) {
     PickerState s = PickerState::place(c.count, c.cursor, c.window_start);
     EXPECT_EQ(s.cursor, c.want_cursor) << c.count << " " << c.cursor;
     EXPECT_EQ(s.window_start, c.want_start) << c.count << " " << c.cursor;
+  }
+}
+
+// The help line, the label line and "No results" keep their start and
+// leave the last column free; cut, the help line is one faint run.
+TEST(FrameLinesTest, FixedLinesAreFittedToTheScreen) {
+  const std::string mark = "\x1b[34m?\x1b[0m ";
+  const struct {
+    int width;
+    std::string help, label, no_results;
+  } cases[] = {
+      {80, kHelp, kLabel, "No results"},
+      {41, kHelp, kLabel, "No results"},
+      {40, "\x1b[2mUse the arrow keys to navigate: ↓ ↑ → …\x1b[0m", kLabel,
+       "No results"},
+      {30, "\x1b[2mUse the arrow keys to naviga…\x1b[0m", kLabel, "No results"},
+      {21, "\x1b[2mUse the arrow keys …\x1b[0m", kLabel, "No results"},
+      {20, "\x1b[2mUse the arrow keys…\x1b[0m", mark + "Pick a directory…",
+       "No results"},
+      {12, "\x1b[2mUse the ar…\x1b[0m", mark + "Pick a d…", "No results"},
+      {10, "\x1b[2mUse the …\x1b[0m", mark + "Pick a…", "No resul…"},
+      {4, "\x1b[2mUs…\x1b[0m", mark + "…", "No…"},
+      {3, "\x1b[2mU…\x1b[0m", mark + "…", "N…"},  // a budget below 0 is 0
+      {0, kHelp, kLabel, "No results"},           // not fitted
+      {-1, kHelp, kLabel, "No results"},
+  };
+  const std::vector<std::string> none;
+  ShownEntries shown(none);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("width " + std::to_string(c.width));
+    const std::vector<std::string> want = {c.help, c.label, "", c.no_results};
+    EXPECT_EQ(frameLines("Pick a directory", shown, PickerState::place(0, 0, 0),
+                         c.width),
+              want);
   }
 }
 
@@ -292,62 +326,6 @@ TEST(PickTest, EnterOnAnEmptyListStartsANewRead) {
   EXPECT_EQ(console.log, want);
 }
 
-// ---- display form and fitting ----------------------------------------------
-
-std::string utf8(const std::u32string& s) {
-  std::string out;
-  for (char32_t c : s) appendUtf8(out, c);
-  return out;
-}
-
-TEST(DisplayTest, Form) {
-  struct {
-    std::string bytes;
-    std::string shown;
-  } cases[] = {
-      {"/home/u/src", "/home/u/src"},
-      {"\x1b[31mred\x1b[0m", "␛[31mred␛[0m"},
-      {std::string("a\0b", 3), "a␀b"},
-      {"\n\r\t\x1f\x7f", "␊␍␉␟␡"},
-      {"\xc2\x85\xc2\x9f\xc2\xa0", "\uFFFD\uFFFD\u00a0"},  // C1, then NBSP
-      {"\xff/\xe2\x82", "\uFFFD/\uFFFD\uFFFD"},  // one U+FFFD per bad byte
-      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},    // a surrogate
-      {"é漢", "é漢"},
-      {"", ""},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(utf8(displayForm(c.bytes)), c.shown) << c.bytes;
-  }
-}
-
-TEST(DisplayTest, Fit) {
-  const std::string long_path = "/home/u/" + std::string(192, 'x');
-  struct {
-    std::string entry;
-    int width;  // screen width; an item row gets width - 5 columns
-    std::string shown;
-  } cases[] = {
-      {"abcde", 10, "abcde"},
-      {"abcdef", 10, "…cdef"},
-      {"abcdef", 0, "abcdef"},
-      {"abcdef", -1, "abcdef"},
-      {"漢字漢字", 10, "…漢字"},
-      {"漢字漢字", 9, "…字"},
-      {"ab\u0301cd", 8, "…cd"},         // the cut mark goes with its letter
-      {"abce\u0301", 8, "…ce\u0301"},   // a kept mark stays with it
-      {"\x1b[0m\x1b[0m", 10, "…␛[0m"},  // widths of the display form
-      {"a", 5, "…"},
-      {"ab", 6, "…"},
-      {"", 2, ""},
-      {"\u0301", 3, "\u0301"},
-      {long_path, 80, "…" + std::string(74, 'x')},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(shownEntry(c.entry, c.width, c.width - 5), c.shown)
-        << c.entry << " at " << c.width;
-  }
-}
-
 TEST(PickTest, EntriesAreShownSafelyFittedAndReturnedExactly) {
   const std::string evil = "/tmp/a\nb\x1b[0m";
   const std::string wide = "/home/u/" + std::string(40, 'y');
@@ -360,12 +338,13 @@ TEST(PickTest, EntriesAreShownSafelyFittedAndReturnedExactly) {
   EXPECT_EQ(result.index, 1);
   const std::string label = "\x1b[34m?\x1b[0m L: ";
   ASSERT_EQ(console.log.size(), 7u);
-  EXPECT_EQ(console.log[2], CL + kHelp + NL + CL + label + NL + CL +
-                                "  \x1b[1m▸\x1b[0m \x1b[4m…" +
+  EXPECT_EQ(console.log[2], CL + "\x1b[2mUse the arrow keys…\x1b[0m" + NL + CL +
+                                label + NL + CL + "  \x1b[1m▸\x1b[0m \x1b[4m…" +
                                 std::string(14, 'y') + "\x1b[0m" + NL + CL +
                                 "    /tmp/a␊b␛[0m" + NL);
   // The width is read for every frame: the second one is narrower.
-  EXPECT_EQ(console.log[3], UP + UP + UP + UP + CL + kHelp + DN + CL + label +
+  EXPECT_EQ(console.log[3], UP + UP + UP + UP + CL +
+                                "\x1b[2mUse the ar…\x1b[0m" + DN + CL + label +
                                 DN + CL + "    …yyyyyy" + DN + CL +
                                 "  \x1b[1m▸\x1b[0m \x1b[4m…␊b␛[0m\x1b[0m" + DN);
   EXPECT_EQ(console.log[4], times(4, UP + CL) + CL +

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "picker/display.h"
 #include "picker/picker.h"
 #include "terminal/keys.h"
 
@@ -34,7 +35,8 @@ TEST(FoundFaults, MovesOnAnEmptyListKeepTheCursorAndWindowAtZero) {
       EXPECT_EQ(state.window_start, 0);
     }
     if (state.cursor == 0 && state.window_start == 0) {
-      EXPECT_EQ(frameLines("Pick a directory", entries, state, 80).size(), 4u);
+      ShownEntries shown(entries);
+      EXPECT_EQ(frameLines("Pick a directory", shown, state, 80).size(), 4u);
     }
   }
 }
