@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +103,66 @@ std::string output(const std::vector<std::string>& argv, bool capture = true) {
   if (rc == 0) ::waitpid(pid, nullptr, 0);
   return text;
 }
+
+// rilk running in a tmux pane of a given size: a real terminal emulator,
+// whose screen shows where the frames landed. The pane outlives rilk, with
+// nothing more written to it; the server goes with the object.
+class TmuxPane {
+ public:
+  TmuxPane(const Sandbox& sandbox, int columns, int rows)
+      // A server of its own: another pane's may still be shutting down.
+      : socket_(sandbox.root() + "/tmux-" + std::to_string(columns) + "x" +
+                std::to_string(rows)) {
+    std::vector<std::string> start = {"tmux",
+                                      "-S",
+                                      socket_,
+                                      "-f",
+                                      "/dev/null",
+                                      "new-session",
+                                      "-d",
+                                      "-x",
+                                      std::to_string(columns),
+                                      "-y",
+                                      std::to_string(rows),
+                                      "/bin/sh",
+                                      "-c",
+                                      "\"$@\"; exec sleep 600",
+                                      "sh"};
+    std::vector<std::string> rilk = sandbox.wrap({}, {RILK_BINARY});
+    start.insert(start.end(), rilk.begin(), rilk.end());
+    output(start, /*capture=*/false);
+  }
+  ~TmuxPane() { output({"tmux", "-S", socket_, "kill-server"}); }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  std::string screen() const {
+    return output({"tmux", "-S", socket_, "capture-pane", "-p"});
+  }
+  // The screen once `done` holds for it, or after five seconds.
+  std::string awaitUntil(
+      const std::function<bool(const std::string&)>& done) const {
+    for (int i = 0; i < 500; ++i) {
+      std::string p = screen();
+      if (done(p)) return p;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return screen();
+  }
+  std::string await(const std::string& text) const {
+    return awaitUntil([&](const std::string& p) {
+      return p.find(text) != std::string::npos;
+    });
+  }
+  void sendKeys(const std::vector<std::string>& keys) const {
+    std::vector<std::string> command = {"tmux", "-S", socket_, "send-keys"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    output(command);
+  }
+
+ private:
+  std::string socket_;
+};
 
 class PickModeTest : public ::testing::Test {
  protected:
@@ -251,30 +312,9 @@ TEST_F(PickModeTest, LongEntryIsCutToTheScreenAndFramesStayInPlace) {
 
   // The screen of a real terminal emulator after two redraws.
   if (::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
-  const std::string socket = sandbox_.root() + "/tmux";
-  std::vector<std::string> start = {"tmux",      "-S",          socket, "-f",
-                                    "/dev/null", "new-session", "-d",   "-x",
-                                    "80",        "-y",          "24"};
-  std::vector<std::string> rilk = sandbox_.wrap({}, {RILK_BINARY});
-  start.insert(start.end(), rilk.begin(), rilk.end());
-  output(start, /*capture=*/false);
-  struct Server {
-    std::string socket;
-    ~Server() { output({"tmux", "-S", socket, "kill-server"}); }
-  } server{socket};
-  auto pane = [&] {
-    return output({"tmux", "-S", socket, "capture-pane", "-p"});
-  };
-  auto await = [&](const std::string& text) {
-    for (int i = 0; i < 500; ++i) {
-      std::string p = pane();
-      if (p.find(text) != std::string::npos) return p;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return pane();
-  };
-  await("/p3");
-  output({"tmux", "-S", socket, "send-keys", "Down", "Down"});
+  TmuxPane pane(sandbox_, 80, 24);
+  pane.await("/p3");
+  pane.sendKeys({"Down", "Down"});
   const std::string want =
       "Use the arrow keys to navigate: ↓ ↑ → ←\n"
       "? Pick a directory:\n"
@@ -283,9 +323,49 @@ TEST_F(PickModeTest, LongEntryIsCutToTheScreenAndFramesStayInPlace) {
       shown +
       "\n"
       "  ▸ /p3\n";
-  std::string p = await("▸ /p3");
+  std::string p = pane.await("▸ /p3");
   EXPECT_EQ(p.substr(0, want.size()), want) << p;
   EXPECT_EQ(p.find_first_not_of('\n', want.size()), std::string::npos) << p;
+}
+
+// On narrow screens every line of the frame is cut to fit, wide characters
+// counted as two columns, so no line wraps and each frame lands exactly on
+// the one before: one frame on screen after several keys, and nothing of
+// it left after Ctrl-C.
+TEST_F(PickModeTest, NarrowScreensShowExactlyOneFrame) {
+  if (::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  const std::string fullwidth = "/ＡＢＣＤＥＦＧＨＩＪＫＬＭ";
+  const std::string emoji = "/😀😀😀😀😀😀😀😀😀😀😀😀😀";
+  seed({"/newest", "/p1", fullwidth, "/p3", emoji, "/p5", "/p6", "/p7"});
+  const struct {
+    int columns;
+    std::vector<std::string> frame;
+  } cases[] = {
+      {30,
+       {"Use the arrow keys to naviga…", "? Pick a directory:", "    /p1",
+        "  ▸ …ＢＣＤＥＦＧＨＩＪＫＬＭ", "    /p3", "    …😀😀😀😀😀😀😀😀😀😀😀😀",
+        "↓   /p5"}},
+      {12,
+       {"Use the ar…", "? Pick a d…", "    /p1", "  ▸ …ＫＬＭ", "    /p3",
+        "    …😀😀😀", "↓   /p5"}},
+  };
+  const int kRows = 24;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns");
+    TmuxPane pane(sandbox_, c.columns, kRows);
+    pane.await("/p5");
+    pane.sendKeys({"j", "j", "k"});
+    std::string want;
+    for (const std::string& line : c.frame) want += line + "\n";
+    want += std::string(kRows - c.frame.size(), '\n');
+    EXPECT_EQ(pane.awaitUntil([&](const std::string& p) { return p == want; }),
+              want);
+
+    pane.sendKeys({"C-c"});
+    want = "\npanic: ^C\n" + std::string(kRows - 2, '\n');
+    EXPECT_EQ(pane.awaitUntil([&](const std::string& p) { return p == want; }),
+              want);
+  }
 }
 
 TEST_F(PickModeTest, TerminationSignalGivesTheTerminalBack) {
