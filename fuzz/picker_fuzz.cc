@@ -20,11 +20,13 @@
 #include "picker/frame_writer.h"
 #include "picker/picker.h"
 #include "terminal/keys.h"
+#include "terminal/sequences.h"
 
 namespace {
 
 using rilk::KeyCode;
 using rilk::PickerState;
+namespace seq = rilk::seq;
 
 constexpr KeyCode kKeys[] = {
     'j',
@@ -64,12 +66,15 @@ class Screen {
  public:
   void take(std::string_view out) {
     while (!out.empty()) {
-      if (eat(out, rilk::kClearLine)) continue;
-      if (eat(out, rilk::kLineUp)) {
+      if (eat(out, seq::kEraseRow)) {
+        if (!eat(out, seq::kCarriageReturn)) std::abort();  // EL 2 then CR
+        continue;
+      }
+      if (eat(out, seq::kCursorUpOne)) {
         if (--row_ < 0) std::abort();  // above the area
         continue;
       }
-      if (eat(out, rilk::kLineDown) || eat(out, rilk::kNewline)) {
+      if (eat(out, seq::kCursorDownOne) || eat(out, seq::kLineFeed)) {
         ++row_;
         continue;
       }

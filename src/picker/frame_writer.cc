@@ -1,19 +1,30 @@
 #include "picker/frame_writer.h"
 
+#include "terminal/sequences.h"
+
 namespace rilk {
+namespace {
+
+// Erases the whole line the cursor is on and goes to its first column.
+void clearLine(std::string& out) {
+  out += seq::kEraseRow;
+  out += seq::kCarriageReturn;
+}
+
+}  // namespace
 
 Error FrameWriter::writeLine(std::string_view text) {
   if (text.find_first_of("\r\n") != std::string_view::npos) {
     return Error("frame line holds a line break");
   }
   if (restart_) eraseArea();
-  pending_ += kClearLine;
+  clearLine(pending_);
   pending_ += text;
   if (next_line_ == area_height_) {
-    pending_ += kNewline;
+    pending_ += seq::kLineFeed;  // scrolls when the area reaches the bottom
     ++area_height_;
   } else {
-    pending_ += kLineDown;
+    pending_ += seq::kCursorDownOne;
   }
   ++next_line_;
   return Error();
@@ -21,8 +32,8 @@ Error FrameWriter::writeLine(std::string_view text) {
 
 Error FrameWriter::flush() {
   for (int line = next_line_; line < area_height_; ++line) {
-    pending_ += kClearLine;
-    pending_ += kLineDown;
+    clearLine(pending_);
+    pending_ += seq::kCursorDownOne;
   }
   if (!pending_.empty()) {
     if (Error e = output_(pending_); !e.ok()) {
@@ -33,7 +44,9 @@ Error FrameWriter::flush() {
     }
   }
   pending_.clear();
-  for (int line = 0; line < area_height_; ++line) pending_ += kLineUp;
+  for (int line = 0; line < area_height_; ++line) {
+    pending_ += seq::kCursorUpOne;
+  }
   next_line_ = 0;
   return Error();
 }
@@ -47,8 +60,8 @@ void FrameWriter::restart() {
 // the next line lands on the area's old first line.
 void FrameWriter::eraseArea() {
   for (int line = 0; line < area_height_; ++line) {
-    pending_ += kLineUp;
-    pending_ += kClearLine;
+    pending_ += seq::kCursorUpOne;
+    clearLine(pending_);
   }
   area_height_ = 0;
   next_line_ = 0;

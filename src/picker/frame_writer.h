@@ -17,18 +17,6 @@
 
 namespace rilk {
 
-// The byte sequences of the frame area:
-//
-//   kClearLine  ESC [ 2 K CR   EL 2 then CR: erase the whole line, go to its
-//                              first column
-//   kLineUp     ESC [ 1 A      CUU 1: up one line, same column
-//   kLineDown   ESC [ 1 B      CUD 1: down one line, same column
-//   kNewline    LF             next line; scrolls on the last line
-inline constexpr std::string_view kClearLine = "\x1b[2K\r";
-inline constexpr std::string_view kLineUp = "\x1b[1A";
-inline constexpr std::string_view kLineDown = "\x1b[1B";
-inline constexpr std::string_view kNewline = "\n";
-
 class FrameWriter {
  public:
   // Where a flushed frame goes: one call per frame.

@@ -27,12 +27,12 @@ constexpr std::string_view kHelpText =
 std::string helpLine(int screen_width) {
   if (screen_width > 0 && frameColumns(kHelpText) > screen_width - 1) {
     // Cut, it is one faint run.
-    return styled(kFaint, keepStart(kHelpText, screen_width - 1));
+    return styled(seq::kSgrFaint, keepStart(kHelpText, screen_width - 1));
   }
-  std::string line = styled(kFaint, "Use the arrow keys to navigate:");
+  std::string line = styled(seq::kSgrFaint, "Use the arrow keys to navigate:");
   for (std::string_view arrow : {"↓", "↑", "→", "←"}) {
     line += ' ';
-    line += styled(kFaint, arrow);
+    line += styled(seq::kSgrFaint, arrow);
   }
   line += ' ';
   return line;
@@ -42,7 +42,7 @@ std::string helpLine(int screen_width) {
 std::string labelLine(std::string_view label, int screen_width) {
   std::string text = std::string(label) + ": ";
   if (screen_width > 0) text = keepStart(text, screen_width - 3);
-  return styled(kBlue, "?") + " " + text;
+  return styled(seq::kSgrBlue, "?") + " " + text;
 }
 
 std::string noResultsLine(int screen_width) {
@@ -63,9 +63,9 @@ std::string itemRow(const PickerState& state, int index, int row, int rows,
   }
   line += ' ';
   if (index == state.cursor) {
-    line += styled(kBold, "▸");
+    line += styled(seq::kSgrBold, "▸");
     line += ' ';
-    line += styled(kUnderline, shown);
+    line += styled(seq::kSgrUnderline, shown);
   } else {
     line += "  ";
     line += shown;
@@ -82,7 +82,8 @@ Error abortError(const Error& error) {
 }  // namespace
 
 std::string styled(int code, std::string_view text) {
-  std::string out = "\x1b[" + std::to_string(code) + "m";
+  std::string out;
+  seq::appendSgr(out, code);
   out += text;
   if (!text.ends_with(seq::kPlain)) out += seq::kPlain;
   return out;
@@ -180,9 +181,9 @@ std::vector<std::string> frameLines(std::string_view label,
 }
 
 std::string selectedLine(std::string_view entry, int screen_width) {
-  return styled(kGreen, styled(kGreen, "✔")) + " " +
-         styled(kFaint, shownEntry(entry, screen_width,
-                                   screen_width - kSelectedReserve));
+  return styled(seq::kSgrGreen, styled(seq::kSgrGreen, "✔")) + " " +
+         styled(seq::kSgrFaint, shownEntry(entry, screen_width,
+                                           screen_width - kSelectedReserve));
 }
 
 PickResult pick(std::string_view label, const std::vector<std::string>& entries,

@@ -32,17 +32,10 @@ PickResult pickOn(Console& console, std::string_view label,
                   const std::vector<std::string>& entries, int cursor,
                   int window_start);
 
-// SGR codes of the picker's styles: bold for the active row's marker, faint
-// for the help line and the selected entry, underline for the active entry,
+// SGR `code` + text + SGR 0, the reset left out when text already ends
+// with it. The picker's styles: bold for the active row's marker, faint for
+// the help line and the selected entry, underline for the active entry,
 // green for the check mark and blue for the label's question mark.
-inline constexpr int kBold = 1;
-inline constexpr int kFaint = 2;
-inline constexpr int kUnderline = 4;
-inline constexpr int kGreen = 32;
-inline constexpr int kBlue = 34;
-
-// "ESC [ code m" + text + "ESC [ 0 m", the reset left out when text already
-// ends with it.
 std::string styled(int code, std::string_view text);
 
 inline constexpr int kWindowSize = 5;  // item rows on screen

@@ -483,7 +483,8 @@ void TerminalConsole::writeSearchStatus() {
     down = std::max(rows_total - textRows(beforeCursor(), w).count + 1, 0);
     columns = displayWidth(beforeCursor()) % w;
   }
-  std::string out(static_cast<size_t>(down), '\n');
+  std::string out;
+  for (int i = 0; i < down; ++i) out.append(seq::kLineFeed);
   out.append(seq::kEraseBelow);
   if (search_.failing) out.append("failing ");
   out.append(search_.backward ? "bck" : "fwd");

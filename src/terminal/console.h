@@ -20,6 +20,7 @@
 
 #include "error.h"
 #include "terminal/keys.h"
+#include "terminal/sequences.h"  // the vocabulary of write()
 
 namespace rilk {
 
