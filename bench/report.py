@@ -3,7 +3,7 @@
 
 Reads DATA/ID.ROUND.json (hyperfine's export of one round), DATA/ID.rss (peak resident set
 sizes in KiB, one per line), DATA/ID.ir (callgrind's instruction total) and
-DATA/keys.txt (key-latency's line), and prints Markdown. Ratios are medians
+DATA/keys*.txt (key-latency's lines), and prints Markdown. Ratios are medians
 of pair ratios: run i of one command against run i of the other.
 
 Exits 1 when a measurement that the run should have made is missing, so a
@@ -249,13 +249,17 @@ def main():
     out.append("## Key-to-frame latency")
     out.append("")
     out.append(f"Down key to the complete redrawn frame, through a "
-               f"pseudo-terminal, over {50 if fast else 1000} keys, N = "
-               f"{peer_n}. floor-keys answers each key with a frame of the "
-               f"same height and does nothing else.")
+               f"pseudo-terminal, over {50 if fast else 1000} keys: with "
+               f"ordinary entries (N = {peer_n}), and with ten entries of "
+               f"1 MB each, of which a frame shows only the ends. floor-keys "
+               f"answers each key with a frame of the same height and does "
+               f"nothing else.")
     out.append("")
     out.append("| program | p50 ms | p99 ms | max ms |")
     out.append("|---|---|---|---|")
-    for label, name in (("rilk", "keys"), ("floor-keys", "keys-floor")):
+    for label, name in (("rilk", "keys"),
+                        ("rilk, ten 1 MB entries", "keys-long"),
+                        ("floor-keys", "keys-floor")):
         k = data.keys(name)
         if k is None:
             out.append(f"| {label} | n/a | n/a | n/a |")
@@ -263,8 +267,11 @@ def main():
         out.append(f"| {label} | {k['p50'] / 1000:.3f} | {k['p99'] / 1000:.3f} "
                    f"| {k['max'] / 1000:.3f} |")
         if name == "keys":
-            targets.append(("key-to-frame p99 < 1 ms",
-                            f"{k['p99'] / 1000:.3f} ms", k["p99"] < 1000))
+            targets.append(("key-to-frame p99 < 0.5 ms",
+                            f"{k['p99'] / 1000:.3f} ms", k["p99"] < 500))
+        if name == "keys-long":
+            targets.append(("key-to-frame p99 < 0.5 ms with ten 1 MB entries",
+                            f"{k['p99'] / 1000:.3f} ms", k["p99"] < 500))
 
     counted = [(f"rilk -add, N = {peer_n}", "add-rilk", "add-floor")]
     counted += [(f"rilk pick mode, N = {n}", f"list-rilk-{n}",

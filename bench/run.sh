@@ -171,6 +171,11 @@ inside() {
   use_db "$peer_n"
   echo "bench: key-latency" >&2
   "$floors/key-latency" -n "$keys" "$rilk" >"$data/keys.txt"
+  # The same with ten entries of a megabyte each: a frame shows only the
+  # ends that fit, so a key should cost what it costs with short entries.
+  use_db long
+  echo "bench: key-latency, long entries" >&2
+  "$floors/key-latency" -n "$keys" "$rilk" >"$data/keys-long.txt"
   # The same through a program that only answers each key with a frame:
   # what the pseudo-terminal and the scheduler cost by themselves.
   "$floors/key-latency" -n "$keys" "$floors/floor-keys" >"$data/keys-floor.txt"
@@ -247,6 +252,7 @@ main() {
     instr_list_ns="100 10000"
   fi
   kPeerMax=1000000000
+  kLongRows=10 kLongBytes=1048576
 
   root=$(mktemp -d "${TMPDIR:-/tmp}/rilk-bench.XXXXXX")
   trap 'rm -rf "$root"' EXIT
@@ -260,6 +266,9 @@ main() {
     echo "bench: generating $n rows" >&2
     "$build/bench/gen-db" "$root/db/$n.db" "$n" "$root/dirs"
   done
+  echo "bench: generating $kLongRows rows of $kLongBytes bytes" >&2
+  "$build/bench/gen-db" "$root/db/long.db" "$kLongRows" "$root/dirs" \
+    "$kLongBytes"
   # The peers check that a directory exists, so theirs are real.
   (cd "$root/dirs" && awk -v n="$peer_n" \
     'BEGIN { for (i = 0; i < n; ++i) printf "d%07d\n", i }' | xargs mkdir)

@@ -33,7 +33,9 @@ Down key to the complete redrawn frame
 | peak RSS of rilk -add / floor-add <= 1.1 at N = 100 |
 | pick mode / floor-list <= 1.05 at N = 100 |
 | pick mode / floor-list <= 1.05 at N = 1000 |
-| key-to-frame p99 < 1 ms |
+| rilk, ten 1 MB entries |
+| key-to-frame p99 < 0.5 ms |
+| key-to-frame p99 < 0.5 ms with ten 1 MB entries |
 ROWS
 # The peers are installed by the runner when it can; without them their
 # rows say so.
