@@ -104,6 +104,21 @@ class Screen {
   int row_ = 0;
 };
 
+// The columns a frame line takes on screen: its text without the SGR
+// sequences, which take none.
+int shownColumns(std::string_view line) {
+  std::string text;
+  while (!line.empty()) {
+    if (line[0] == 0x1b) {
+      line.remove_prefix(std::min(line.find('m') + 1, line.size()));
+    } else {
+      text += line[0];
+      line.remove_prefix(1);
+    }
+  }
+  return rilk::frameColumns(text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -136,6 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rilk::frameLines("Pick a directory", shown, state, width);
     if (lines.size() < 3) std::abort();  // help, label and a row or notice
     for (const std::string& line : lines) {
+      // From six columns on, no line reaches the last column, so none wraps.
+      if (width >= 6 && shownColumns(line) > width - 1) std::abort();
       if (!writer.writeLine(line).ok()) std::abort();
     }
     const int before = flushes;
