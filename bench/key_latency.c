@@ -6,9 +6,12 @@
  * times (1000), one at a time, and times each from the write of the key to
  * the read of the last byte of the redrawn frame. A redraw moves through
  * the frame area line by line, so a frame is complete once LINES line-down
- * sequences have arrived after the key. Prints the median, the 99th
- * percentile and the maximum in microseconds, then ends the picker with
- * Ctrl-D.
+ * sequences have arrived after the key. Ends the picker with Ctrl-D, then
+ * prints the median, the 99th percentile and the maximum in microseconds,
+ * and the CPU time the command spent per key: from the scheduler's count
+ * of its time on a CPU (/proc/PID/schedstat) over the keys alone, or where
+ * that is missing its whole user and system time divided by KEYS. A busy
+ * machine inflates the latencies, but hardly the CPU time.
  *
  * Exit status 0 on success, 1 when the command stops drawing frames. */
 #include <errno.h>
@@ -18,6 +21,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -86,7 +90,22 @@ static double percentile(const double* sorted, int count, double p) {
   return sorted[rank - 1];
 }
 
-static void finish(int fd, pid_t child) {
+/* The time `pid` has spent on a CPU so far, in microseconds, or -1 when
+ * the system does not tell. */
+static double cpuTimeUs(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%ld/schedstat", (long)pid);
+  FILE* f = fopen(path, "r");
+  if (f == NULL) return -1;
+  unsigned long long ns = 0;
+  int got = fscanf(f, "%llu", &ns);
+  fclose(f);
+  return got == 1 ? (double)ns / 1e3 : -1;
+}
+
+/* Ends the command and returns the user and system time it used, in
+ * microseconds. */
+static double finish(int fd, pid_t child) {
   (void)write(fd, "\x04", 1);
   char buffer[4096];
   struct pollfd p = {.fd = fd, .events = POLLIN};
@@ -98,6 +117,10 @@ static void finish(int fd, pid_t child) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
   }
+  struct rusage usage;
+  if (getrusage(RUSAGE_CHILDREN, &usage) != 0) return 0;
+  return (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+         (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
 int main(int argc, char** argv) {
@@ -137,6 +160,7 @@ int main(int argc, char** argv) {
   }
   double* took = malloc(sizeof(double) * (size_t)keys);
   if (took == NULL) return 1;
+  double cpu_before = cpuTimeUs(child);
   for (int i = 0; i < keys; ++i) {
     double start = nowUs();
     if (write(fd, kDown, sizeof kDown - 1) != (ssize_t)(sizeof kDown - 1) ||
@@ -148,12 +172,14 @@ int main(int argc, char** argv) {
     }
     took[i] = nowUs() - start;
   }
-  finish(fd, child);
+  double cpu_after = cpuTimeUs(child);
+  double cpu = finish(fd, child);
+  if (cpu_before >= 0 && cpu_after >= 0) cpu = cpu_after - cpu_before;
 
   qsort(took, (size_t)keys, sizeof took[0], compareDoubles);
-  printf("keys %d p50 %.1f us p99 %.1f us max %.1f us\n", keys,
-         percentile(took, keys, 50), percentile(took, keys, 99),
-         took[keys - 1]);
+  printf("keys %d p50 %.1f us p99 %.1f us max %.1f us cpu %.1f us/key\n",
+         keys, percentile(took, keys, 50), percentile(took, keys, 99),
+         took[keys - 1], cpu / keys);
   free(took);
   return 0;
 }

@@ -77,7 +77,9 @@ class Data:
         try:
             with open(self._path(name + ".txt")) as f:
                 words = f.read().split()
-            return {words[i]: float(words[i + 1]) for i in (2, 5, 8)}
+            values = {words[i]: float(words[i + 1]) for i in (2, 5, 8)}
+            values["cpu"] = float(words[12]) if len(words) > 12 else None
+            return values
         except (OSError, ValueError, IndexError):
             self.missing.append(name)
             return None
@@ -253,19 +255,22 @@ def main():
                f"ordinary entries (N = {peer_n}), and with ten entries of "
                f"1 MB each, of which a frame shows only the ends. floor-keys "
                f"answers each key with a frame of the same height and does "
-               f"nothing else.")
+               f"nothing else. CPU is the time the program spent on a CPU "
+               f"over the keys, per key, which a busy machine hardly "
+               f"inflates.")
     out.append("")
-    out.append("| program | p50 ms | p99 ms | max ms |")
-    out.append("|---|---|---|---|")
+    out.append("| program | p50 ms | p99 ms | max ms | CPU ms per key |")
+    out.append("|---|---|---|---|---|")
     for label, name in (("rilk", "keys"),
                         ("rilk, ten 1 MB entries", "keys-long"),
                         ("floor-keys", "keys-floor")):
         k = data.keys(name)
         if k is None:
-            out.append(f"| {label} | n/a | n/a | n/a |")
+            out.append(f"| {label} | n/a | n/a | n/a | n/a |")
             continue
+        cpu = "n/a" if k["cpu"] is None else f"{k['cpu'] / 1000:.3f}"
         out.append(f"| {label} | {k['p50'] / 1000:.3f} | {k['p99'] / 1000:.3f} "
-                   f"| {k['max'] / 1000:.3f} |")
+                   f"| {k['max'] / 1000:.3f} | {cpu} |")
         if name == "keys":
             targets.append(("key-to-frame p99 < 0.5 ms",
                             f"{k['p99'] / 1000:.3f} ms", k["p99"] < 500))
