@@ -16,9 +16,9 @@
 #   line_fail    a command whose status is 1
 #   pushd        1 when line_pushd and line_popd exist
 #   autocd       1 when line_autocd exists
+#   cdpath       0 when cd does not search CDPATH
 #   cannot_hold  labels of names (see the table below) the shell cannot hold
-#   status       "none" when the shell has no exit status (the marker
-#                reports the status the adapter's wrapper gives instead)
+#   line_back    the command back to the previous directory, empty if none
 # and defines:
 #   write_rc FORM  writes the start-up file for FORM (plain, hostile or
 #                  failing) and sets cmd, the command that starts the shell.
@@ -30,6 +30,8 @@
 #                  the text to type for each; FILE holds a directory name
 #                  with every byte, NAME is a plain name in the current one.
 #   line_jump NAME (optional) the text that runs the jump command NAME.
+#   line_wrap LINE (optional) LINE as typed; a shell without exit statuses
+#                  wraps it to keep the status for the marker.
 #   line_cancel_hostile NAME (optional) the jump command NAME to run for a
 #                  cancel with the hostile rc, whose failure may end the
 #                  shell.
@@ -44,8 +46,9 @@ skip() {
   echo "SKIP: $*"
   exit 77
 }
-pushd=0 autocd=0 status=exit cannot_hold=()
+pushd=0 autocd=0 cdpath=1 cannot_hold=() line_back="cd -"
 line_jump() { echo "$1"; }
+line_wrap() { echo "$1"; }
 line_cancel_hostile() { echo "$1"; }
 # shellcheck source=/dev/null
 source "$here/shells/$adapter.sh"
@@ -155,7 +158,7 @@ keys() {
 
 # run LINE: types LINE and Return, and waits for the next prompt.
 run() {
-  [[ -z $1 ]] || keys -l "$1"
+  [[ -z $1 ]] || keys -l "$(line_wrap "$1")"
   keys Enter
   wait_prompt
 }
@@ -177,7 +180,7 @@ go() {
 jump() {
   keys -R
   tmux -S "$sock" clear-history -t t
-  keys -l "$(line_jump "$jump_name")"
+  keys -l "$(line_wrap "$(line_jump "$jump_name")")"
   keys Enter
   wait_screen "Pick a directory"
 }
@@ -239,8 +242,12 @@ go "$t/work/two words"
 run ""
 go "$t/work/three"
 run ""
-run "cd -"
-[[ $dir == "$t/work/two words" ]] || fail "cd - went to $dir"
+if [[ -n $line_back ]]; then
+  run "$line_back"
+  [[ $dir == "$t/work/two words" ]] || fail "$line_back went to $dir"
+else
+  go "$t/work/two words"
+fi
 want=("$t/work" "$t/work/one" "$t/work/three" "$t/work/two words")
 changes=5
 if ((pushd)); then
@@ -340,13 +347,18 @@ sqlite3 "$db" "DELETE FROM dirs"
 mkdir "$t/work/Case" "$t/work/case" "$t/cdpath/sub" "$t/cdpath/-lead"
 go "$t/work/Case"
 go "$t/work/case"
-run "cd sub"
-[[ $dir == "$t/cdpath/sub" ]] || fail "cd sub through CDPATH went to $dir"
+want=("$t/work/Case" "$t/work/case")
+if ((cdpath)); then
+  run "cd sub"
+  [[ $dir == "$t/cdpath/sub" ]] || fail "cd sub through CDPATH went to $dir"
+  want+=("$t/cdpath/sub")
+fi
 got=$(sqlite3 "$db" "SELECT dir FROM dirs ORDER BY dir")
-want=$(printf '%s\n' "$t/cdpath/sub" "$t/work/Case" "$t/work/case")
-[[ $got == "$want" ]] || fail "hostile rc: recorded rows: $got"
+[[ $got == "$(printf '%s\n' "${want[@]}" | LC_ALL=C sort)" ]] ||
+  fail "hostile rc: recorded rows: $got"
 calls=$(grep -c -- -add "$t/calls")
-((calls == 3)) || fail "hostile rc: rilk -add ran $calls times for 3 changes"
+((calls == ${#want[@]})) ||
+  fail "hostile rc: rilk -add ran $calls times for ${#want[@]} changes"
 run "$line_fail"
 [[ $status == 1 ]] || fail "hostile rc: the prompt saw status $status"
 for l in lead newline glob; do
@@ -383,7 +395,7 @@ n=$(count "$(screen)" "$line")
 ((n == 1)) || fail "failing home: '$line' was shown $n times"
 ((${#line} <= 160)) || fail "the test's window is too narrow for '$line'"
 # The jump command shows the report as it is.
-keys -l "$(line_jump rj)"
+keys -l "$(line_wrap "$(line_jump rj)")"
 keys Enter
 wait_prompt
 [[ $status == 2 ]] || fail "failing home: the jump returned $status"
