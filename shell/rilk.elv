@@ -75,7 +75,8 @@ var jump = {
 var name = rj
 if (has-env RILK_JUMP) { set name = $E:RILK_JUMP }
 if (re:match '^[A-Za-z_][A-Za-z0-9_-]*$' $name) {
-  edit:add-var $name'~' $jump
+  # A script has no REPL, and no edit: module, to put it into.
+  try { edit:add-var $name'~' $jump } catch { nop }
 } else {
   print 'rilk: RILK_JUMP is not a usable command name: '($visible $name)"\n" >&2
 }
