@@ -121,6 +121,8 @@ set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
 set(CPACK_RPM_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# No debuginfo package comes with it, so no /usr/lib/.build-id links either.
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none")
 
 # rilk-<version>-<system>.tar.gz, unpacked into any prefix; the others
 # leave the tarball's top-level files out.
