@@ -83,8 +83,9 @@ install(FILES shell/rilk.bash shell/rilk.zsh shell/rilk.fish
         DESTINATION share/rilk)
 install(FILES ${rilk_doc}/copyright ${rilk_doc}/changelog.gz
         DESTINATION share/doc/rilk)
-# The tarball's own top level: what to read before unpacking it.
-install(FILES README.md LICENSE DESTINATION . COMPONENT tarball
+# The tarball, which no package database describes, carries the README and
+# the licence as they are; in the .deb they would be extra licence files.
+install(FILES README.md LICENSE DESTINATION share/doc/rilk COMPONENT tarball
         EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB RPM TGZ)
@@ -124,8 +125,8 @@ set(CPACK_RPM_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 # No debuginfo package comes with it, so no /usr/lib/.build-id links either.
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none")
 
-# rilk-<version>-<system>.tar.gz, unpacked into any prefix; the others
-# leave the tarball's top-level files out.
+# rilk-<version>-<system>.tar.gz, one directory to unpack into a prefix
+# (tar --strip-components=1); the others leave the tarball's files out.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackGenerators.cmake)
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
 if(CPACK_GENERATOR STREQUAL "TGZ")
