@@ -77,6 +77,8 @@ foreach(doc rilk.1 changelog)
 endforeach()
 add_custom_target(rilk_docs ALL
   DEPENDS ${rilk_doc}/rilk.1.gz ${rilk_doc}/changelog.gz)
+# A tree built for the program alone (ninja rilk) installs as well.
+add_dependencies(rilk rilk_docs)
 
 install(FILES ${rilk_doc}/rilk.1.gz DESTINATION share/man/man1)
 install(FILES shell/rilk.bash shell/rilk.zsh shell/rilk.fish
