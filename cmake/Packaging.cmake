@@ -33,6 +33,9 @@ set(rilk_months Jan January Feb February Mar March Apr April May May
     Jun June Jul July Aug August Sep September Oct October Nov November
     Dec December)
 list(FIND rilk_months ${CMAKE_MATCH_3} rilk_month)
+if(rilk_month LESS 0)
+  message(FATAL_ERROR "CHANGELOG: no month ${CMAKE_MATCH_3}")
+endif()
 math(EXPR rilk_month "${rilk_month} + 1")
 list(GET rilk_months ${rilk_month} rilk_month)
 math(EXPR rilk_day "${CMAKE_MATCH_2}")
@@ -67,7 +70,7 @@ Files: *
 Copyright: ${rilk_copyright}
 License: Expat
  ${rilk_license}
-")
+" @ONLY)
 
 foreach(doc rilk.1 changelog)
   add_custom_command(OUTPUT ${rilk_doc}/${doc}.gz
@@ -140,5 +143,5 @@ if(CPACK_GENERATOR STREQUAL "TGZ")
 else()
   set(CPACK_COMPONENTS_ALL Unspecified)
 endif()
-]])
+]] @ONLY)
 include(CPack)
