@@ -84,7 +84,8 @@ add_custom_target(rilk_docs ALL
 add_dependencies(rilk rilk_docs)
 
 install(FILES ${rilk_doc}/rilk.1.gz DESTINATION share/man/man1)
-install(FILES shell/rilk.bash shell/rilk.zsh shell/rilk.fish
+install(FILES shell/rilk.bash shell/rilk.zsh shell/rilk.fish shell/rilk.sh
+              shell/rilk.elv shell/rilk.xsh
         DESTINATION share/rilk)
 install(FILES ${rilk_doc}/copyright ${rilk_doc}/changelog.gz
         DESTINATION share/doc/rilk)
