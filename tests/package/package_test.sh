@@ -53,7 +53,14 @@ pm_init() {
   esac
 }
 
-pm_install() {  # package file, over any older release
+pm_install() {  # package file
+  case $format in
+    deb) dpkg_root -i "$1" ;;
+    rpm) rpm_root --nodeps -i "$1" ;;
+  esac
+}
+
+pm_upgrade() {  # package file of a newer release
   case $format in
     deb) dpkg_root -i "$1" ;;
     rpm) rpm_root --nodeps -U "$1" ;;
@@ -101,7 +108,7 @@ inside() {
   local before
   before=$(db_state)
 
-  step "upgrading to $version" pm_install "$pkg"
+  step "upgrading to $version" pm_upgrade "$pkg"
   [[ $(pm_version) == "$version" ]] || fail "upgraded to: $(pm_version)"
   [[ $(db_state) == "$before" ]] || fail "the upgrade changed ~/.rilk.db"
   check_installed "$root/usr" /usr
