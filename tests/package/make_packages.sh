@@ -13,6 +13,9 @@ trap 'rm -f "$log"' EXIT
 run() {
   "$@" >"$log" 2>&1 || { cat "$log"; fail "$*"; }
 }
+# A fresh cache each time: CMake drops the settings of an old one whose
+# compiler is named differently, and the prefix with them.
+rm -f "$tree/CMakeCache.txt"
 run cmake -S "$src" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_INSTALL_PREFIX=/usr -DRILK_TESTS=OFF \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx"
