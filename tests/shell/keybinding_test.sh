@@ -1,0 +1,328 @@
+#!/usr/bin/env bash
+# Drives the opt-in key binding of the rilk integration in a real
+# interactive shell, in a tmux pane, under a crafted home (the sandbox of
+# shell_test.sh: a user and mount namespace whose /etc/passwd names a
+# temporary directory as root's home).
+#
+#   keybinding_test.sh SHELL RILK SOURCE_DIR
+#
+# SHELL is bash, zsh or fish. Every case compares the whole screen and the
+# cursor with what they must be: after a jump, the prompt drawn in the new
+# directory with the typed text and the cursor where they were; after a
+# cancel, the screen exactly as before the key. Exit status 77 means a
+# needed tool is missing.
+set -euo pipefail
+
+sh_name=$1
+rilk=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+src=$(cd "$3" && pwd)
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+for tool in "$sh_name" tmux unshare sqlite3 od; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+unshare -rm true 2>/dev/null || skip "user namespaces are not available"
+sh_path=$(command -v "$sh_name")
+
+t=$(mktemp -d)
+t=$(cd "$t" && pwd -P)
+sock=$t/tmux.sock
+cleanup() {
+  tmux -S "$sock" kill-server 2>/dev/null || true
+  rm -rf "$t"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($sh_name): $*" >&2
+  if [[ -S $sock ]]; then
+    echo "--- terminal ---" >&2
+    tmux -S "$sock" capture-pane -p -t t >&2 || true
+  fi
+  [[ -z ${KB_DEBUG-} ]] || { echo "$sock"; sleep 120; }
+  exit 1
+}
+
+mkdir -p "$t/home" "$t/envhome" "$t/bin" "$t/work" "$t/p" "$t/zdot"
+# Every rilk the shell starts goes through this wrapper, which counts calls.
+cat >"$t/bin/rilk" <<EOF
+#!/bin/sh
+echo "\$*" >>"$t/calls"
+exec "$rilk" "\$@"
+EOF
+chmod +x "$t/bin/rilk"
+echo 'passwd: files' >"$t/nsswitch.conf"
+printf 'root:x:0:0:root:%s:/bin/sh\n' "$t/home" >"$t/passwd"
+printf 'set -g remain-on-exit on\n' >"$t/tmux.conf"
+
+# The rc files: the documented lines, two prompts that show the directory
+# (`one` switches to "DIR $ ", `two` to "[DIR]" over "> "), and a prompt
+# hook of the user's own that writes, for prompt number N, p/N.s (the last
+# status), p/N.d (the working directory) and last p/N.ok.
+case $sh_name in
+  bash)
+    cat >"$t/bashrc" <<'EOF'
+one() { PS1='$PWD $ '; }
+two() { PS1='[$PWD]\n> '; }
+one
+PROMPT_COMMAND='__s=$?; __n=$((__n + 1)); printf %s "$__s" >"$T/p/$__n.s"
+printf %s "$PWD" >"$T/p/$__n.d"; : >"$T/p/$__n.ok"'
+RILK_KEY='\em'
+source "$SRC/shell/rilk.bash"
+EOF
+    cmd=("$sh_path" --noprofile --rcfile "$t/bashrc" -i)
+    history_cmd='history >"$T/history"'
+    ;;
+  zsh)
+    cat >"$t/zdot/.zshrc" <<'EOF'
+one() { PS1='%/ $ ' }
+two() { PS1=$'[%/]\n> ' }
+one
+HISTSIZE=1000
+__mark() {
+  local s=$?
+  (( ++__n ))
+  print -rn -- $s >$T/p/$__n.s
+  print -rn -- $PWD >$T/p/$__n.d
+  : >$T/p/$__n.ok
+}
+precmd_functions+=(__mark)
+RILK_KEY='^[m'
+source $SRC/shell/rilk.zsh
+EOF
+    cmd=("$sh_path" -d -i)
+    history_cmd='fc -ln 1 >$T/history'
+    ;;
+  fish)
+    cat >"$t/rc.fish" <<'EOF'
+set -g fish_greeting
+set -g fish_autosuggestion_enabled 0
+function fish_prompt
+    if set -q __two
+        printf '[%s]\n> ' $PWD
+    else
+        printf '%s $ ' $PWD
+    end
+end
+function one
+    set -e __two
+end
+function two
+    set -g __two
+end
+set -g __n 0
+function __mark --on-event fish_prompt
+    set -l s $status
+    set -g __n (math $__n + 1)
+    printf %s $s >$T/p/$__n.s
+    printf %s $PWD >$T/p/$__n.d
+    true >$T/p/$__n.ok
+end
+set -g RILK_KEY \em
+source $SRC/shell/rilk.fish
+EOF
+    cmd=("$sh_path" --no-config -i -C "source $t/rc.fish")
+    history_cmd='history --reverse >$T/history'
+    ;;
+  *) fail "unknown shell" ;;
+esac
+
+{
+  echo '#!/bin/sh'
+  echo "mount --bind '$t/passwd' /etc/passwd || exit 1"
+  echo "mount --bind '$t/nsswitch.conf' /etc/nsswitch.conf || exit 1"
+  echo "cd '$t/work' || exit 1"
+  printf 'exec env -i TERM="$TERM" LANG=C.UTF-8 HOME=%q ZDOTDIR=%q' \
+    "$t/envhome" "$t/zdot"
+  printf ' PATH=%q T=%q SRC=%q' "$t/bin:/usr/bin:/bin" "$t" "$src"
+  printf ' %q' "${cmd[@]}"
+  echo
+} >"$t/launch"
+chmod +x "$t/launch"
+
+tmux -S "$sock" -f "$t/tmux.conf" new-session -d -s t -x 120 -y 40 \
+  unshare -rm "$t/launch"
+
+prompt=0
+# Waits for the next prompt and sets status and dir from its files.
+wait_prompt() {
+  local i
+  prompt=$((prompt + 1))
+  for ((i = 0; i < 400; i++)); do
+    if [[ -e $t/p/$prompt.ok ]]; then
+      status=$(<"$t/p/$prompt.s")
+      dir=$(<"$t/p/$prompt.d")
+      return
+    fi
+    sleep 0.05
+  done
+  fail "prompt $prompt never came"
+}
+
+keys() {
+  tmux -S "$sock" send-keys -t t "$@"
+}
+
+type_text() {
+  [[ -z $1 ]] || tmux -S "$sock" send-keys -t t -l "$1"
+}
+
+# run LINE: types LINE and Return, and waits for the next prompt.
+history=()
+run() {
+  type_text "$1"
+  keys Enter
+  [[ -z $1 ]] || history+=("$1")
+  wait_prompt
+}
+
+# The screen without trailing blanks, then a line with the cursor.
+screen() {
+  tmux -S "$sock" capture-pane -p -t t | sed 's/ *$//' |
+    sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'
+  tmux -S "$sock" display -p -t t 'cursor #{cursor_x},#{cursor_y}'
+}
+
+# wait_screen WANT WHAT: waits until the screen is WANT.
+wait_screen() {
+  local i got want
+  want=$(printf '%s\n' "$1" | sed 's/ *$//')
+  for ((i = 0; i < 100; i++)); do
+    got=$(screen)
+    [[ $got == "$want" ]] && return
+    sleep 0.05
+  done
+  fail "$2: the screen is
+$got
+--- and should be ---
+$want"
+}
+
+# wait_picker ABOVE WHAT: waits for the picker right below the lines ABOVE.
+wait_picker() {
+  local i got above
+  above=$(printf '%s\n' "$1" | sed 's/ *$//')
+  for ((i = 0; i < 100; i++)); do
+    got=$(screen)
+    [[ $got == "$above"$'\n'*"Pick a directory"* ]] && return
+    sleep 0.05
+  done
+  fail "$2: the picker is not below the prompt:
+$got"
+}
+
+# render STYLE DIR TEXT: the lines of a prompt as the rc files draw it.
+render() {
+  case $1 in
+    one) printf '%s $ %s' "$2" "$3" ;;
+    two) printf '[%s]\n> %s' "$2" "$3" ;;
+  esac
+}
+
+# cursor_at LINES ROW_OFFSET LEFT: the cursor line for the end of LINES,
+# LEFT columns back, with LINES starting at screen row ROW_OFFSET.
+cursor_at() {
+  local last=${1##*$'\n'} rows
+  rows=$(printf '%s\n' "$1" | wc -l)
+  echo "cursor $((${#last} - $3)),$(($2 + rows - 1))"
+}
+
+db=$t/home/.rilk.db
+mkdir "$t/work/from" "$t/work/to" "$t/work/other"
+wait_prompt
+# Newest first: one row the list leaves out, then "other" and "to": the
+# jump is Down and Return.
+sqlite3 "$db" "DELETE FROM dirs; INSERT INTO dirs VALUES
+  ('/newest', '2999-01-01 00:00:03'),
+  ('$t/work/other', '2999-01-01 00:00:02'),
+  ('$t/work/to', '2999-01-01 00:00:01');"
+
+n=0
+for style in one two; do
+  for outcome in jump cancel; do
+    for text in "" "echo half"; do
+      n=$((n + 1))
+      [[ -z $text ]] || text="$text$n"
+      what="$style-line prompt, $outcome, text '$text'"
+      run "$style"
+      run "cd '$t/work/from'"
+      # A fresh screen, with the prompt on its first line after a failing
+      # command: the hooks must see its status after a jump.
+      keys -R
+      tmux -S "$sock" clear-history -t t
+      run "test case$n = x"
+      before=$(render "$style" "$t/work/from" "$text")
+      type_text "$text"
+      left=0
+      if [[ -n $text ]]; then
+        keys Left Left
+        left=2
+      fi
+      top=$(tmux -S "$sock" capture-pane -p -t t | head -n 1)
+      want="$top"$'\n'"$before"$'\n'$(cursor_at "$before" 1 "$left")
+      wait_screen "$want" "$what, before the key"
+      adds=$(grep -c -- -add "$t/calls")
+      shown=$prompt
+
+      keys M-m
+      # The picker opens below the prompt, which stays as it was.
+      wait_picker "$top"$'\n'"$before" "$what"
+
+      if [[ $outcome == cancel ]]; then
+        keys C-c
+        wait_screen "$want" "$what, after the cancel"
+        to=$t/work/from
+      else
+        keys Down Enter
+        wait_prompt
+        [[ $dir == "$t/work/to" && $status == 1 ]] ||
+          fail "$what: the prompt hook saw '$dir', status $status"
+        after=$(render "$style" "$t/work/to" "$text")
+        case $sh_name in
+          # readline cannot redraw its prompt: the old one stays, emptied,
+          # and the new one comes below it.
+          bash)
+            after=$(render "$style" "$t/work/from" "")$'\n'"$after"
+            ;;
+        esac
+        wait_screen "$top"$'\n'"$after"$'\n'"$(cursor_at "$after" 1 "$left")" \
+          "$what, after the jump"
+        now=$(grep -c -- -add "$t/calls")
+        ((now == adds + 1)) || fail "$what: rilk -add ran $((now - adds)) times"
+        to=$t/work/to
+      fi
+      # The kept line runs as it stands, from the prompt it was kept in.
+      run ""
+      hooks=$((prompt - shown - 1))
+      [[ $outcome == jump ]] && want_hooks=1 || want_hooks=0
+      ((hooks == want_hooks)) ||
+        fail "$what: prompt hooks ran $hooks times"
+      [[ $dir == "$to" ]] || fail "$what: the line ran in '$dir'"
+      [[ -z $text ]] || history+=("$text")
+    done
+  done
+done
+
+# History holds what was typed and run, and nothing of the jumps.
+want=("${history[@]}")
+run "$history_cmd"
+history=("${want[@]}")
+case $sh_name in
+  bash) sed -i 's/^ *[0-9]* *//' "$t/history" ;;
+  zsh) sed -i 's/^ *//' "$t/history" ;;
+esac
+# Whether the dump itself is in it differs from shell to shell.
+got=$(grep -vxF -- "$history_cmd" "$t/history")
+want=$(printf '%s\n' "${history[@]}")
+# fish keeps one copy of a repeated line, the latest; bash and zsh keep all.
+if [[ $sh_name == fish ]]; then
+  want=$(printf '%s\n' "${history[@]}" | tac | awk '!seen[$0]++' | tac)
+fi
+[[ $got == "$want" ]] || fail "history is
+$got
+--- and should be ---
+$want"
+echo "PASS ($sh_name)"
