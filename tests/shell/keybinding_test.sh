@@ -42,7 +42,6 @@ fail() {
     echo "--- terminal ---" >&2
     tmux -S "$sock" capture-pane -p -t t >&2 || true
   fi
-  [[ -z ${KB_DEBUG-} ]] || { echo "$sock"; sleep 120; }
   exit 1
 }
 
@@ -233,12 +232,6 @@ cursor_at() {
 db=$t/home/.rilk.db
 mkdir "$t/work/from" "$t/work/to" "$t/work/other"
 wait_prompt
-# Newest first: one row the list leaves out, then "other" and "to": the
-# jump is Down and Return.
-sqlite3 "$db" "DELETE FROM dirs; INSERT INTO dirs VALUES
-  ('/newest', '2999-01-01 00:00:03'),
-  ('$t/work/other', '2999-01-01 00:00:02'),
-  ('$t/work/to', '2999-01-01 00:00:01');"
 
 n=0
 for style in one two; do
@@ -249,6 +242,12 @@ for style in one two; do
       what="$style-line prompt, $outcome, text '$text'"
       run "$style"
       run "cd '$t/work/from'"
+      # Newest first: one row the list leaves out, then "other" and "to":
+      # the jump is Down and Return.
+      sqlite3 "$db" "DELETE FROM dirs; INSERT INTO dirs VALUES
+        ('/newest', '2999-01-01 00:00:03'),
+        ('$t/work/other', '2999-01-01 00:00:02'),
+        ('$t/work/to', '2999-01-01 00:00:01');"
       # A fresh screen, with the prompt on its first line after a failing
       # command: the hooks must see its status after a jump.
       keys -R
@@ -305,6 +304,27 @@ for style in one two; do
     done
   done
 done
+
+# A failing rilk (no home directory): its report stays, and the prompt,
+# the typed text and the cursor come back below it.
+run one
+keys -R
+tmux -S "$sock" clear-history -t t
+run "test failing = x"
+type_text "echo kept"
+keys Left Left
+prompt_line=$(render one "$t/work/from" "echo kept")
+top=$(tmux -S "$sock" capture-pane -p -t t | head -n 1)
+wait_screen "$top"$'\n'"$prompt_line"$'\n'"$(cursor_at "$prompt_line" 1 2)" \
+  "failing rilk, before the key"
+mv "$t/home" "$t/gone"
+keys M-m
+want="$top"$'\n'"$prompt_line"
+want+=$'\npanic: unable to open database file: no such file or directory\n'
+want+="$prompt_line"$'\n'"$(cursor_at "$prompt_line" 3 2)"
+wait_screen "$want" "failing rilk"
+mv "$t/gone" "$t/home"
+keys C-e C-u
 
 # History holds what was typed and run, and nothing of the jumps.
 want=("${history[@]}")
