@@ -7,6 +7,15 @@
 install(FILES man/rilk.1 DESTINATION share/man/man1)
 install(FILES shell/rilk.bash shell/rilk.zsh shell/rilk.fish
         DESTINATION share/rilk)
+# Completions, unlike the integration, are safe for every user: each goes
+# where its shell loads it by itself. zsh's _rilk goes twice, since
+# Debian's zsh reads vendor-completions and not site-functions.
+install(FILES shell/completions/rilk.bash
+        DESTINATION share/bash-completion/completions RENAME rilk)
+install(FILES shell/completions/_rilk DESTINATION share/zsh/site-functions)
+install(FILES shell/completions/_rilk DESTINATION share/zsh/vendor-completions)
+install(FILES shell/completions/rilk.fish
+        DESTINATION share/fish/vendor_completions.d)
 install(FILES LICENSE DESTINATION share/doc/rilk RENAME copyright)
 
 set(CPACK_GENERATOR DEB)

@@ -40,11 +40,15 @@ depends=$(field Depends)
 # Regular files with their modes and owners; directories are left out.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort -k3)
 want="-rwxr-xr-x root/root ./usr/bin/rilk
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/rilk
 -rw-r--r-- root/root ./usr/share/doc/rilk/copyright
+-rw-r--r-- root/root ./usr/share/fish/vendor_completions.d/rilk.fish
 -rw-r--r-- root/root ./usr/share/man/man1/rilk.1
 -rw-r--r-- root/root ./usr/share/rilk/rilk.bash
 -rw-r--r-- root/root ./usr/share/rilk/rilk.fish
--rw-r--r-- root/root ./usr/share/rilk/rilk.zsh"
+-rw-r--r-- root/root ./usr/share/rilk/rilk.zsh
+-rw-r--r-- root/root ./usr/share/zsh/site-functions/_rilk
+-rw-r--r-- root/root ./usr/share/zsh/vendor-completions/_rilk"
 [[ $files == "$want" ]] || fail "files in the package:"$'\n'"$files"
 
 # A scratch root with an empty dpkg database: install, run, remove.
