@@ -94,15 +94,17 @@ unset -f __rilk_install
 # puts the saved line back into the new prompt. After a cancel the second
 # does nothing and the third finds nothing to restore.
 __rilk_key_pick() {
-  local prompt rc
+  local prompt rc=0
   # readline has erased the prompt's last line and the typed text; show
   # them again so that the picker opens below them.
-  prompt=${PS1@P}
+  prompt=${PS1-}
+  prompt=${prompt@P}
   prompt=${prompt##*$'\n'}
   prompt=${prompt//[$'\001\002']/}
   printf '%s%s\n' "$prompt" "$READLINE_LINE"
-  __rilk_pick
-  rc=$?
+  # Not a bare call: `set -e` in the user's rc would end the shell on a
+  # cancel.
+  __rilk_pick || rc=$?
   if ((rc == 0)) && builtin cd -- "$__rilk_dir"; then
     __rilk_key_saved=("$READLINE_LINE" "$READLINE_POINT")
     READLINE_LINE=

@@ -80,18 +80,20 @@ __rilk_jump() {
 # place, whatever its number of lines, with the buffer and the cursor as
 # they were. A cancel draws it as it was.
 __rilk_key() {
-  local rc=$? cursor=$CURSOR pick f
+  local rc=$? cursor=$CURSOR pick=0 f
   # The picker starts on the line below the end of the buffer.
   CURSOR=$#BUFFER
   zle -R
   print -n '\n'
-  # A widget's standard input is not the terminal.
-  __rilk_pick </dev/tty
-  pick=$?
+  # A widget's standard input is not the terminal. Not a bare call: the
+  # user's errexit would end the shell on a cancel.
+  __rilk_pick </dev/tty || pick=$?
   CURSOR=$cursor
   if (( pick == 0 )) && builtin cd -- "$__rilk_dir"; then
-    for f in precmd $precmd_functions; do
-      (( $+functions[$f] )) || continue
+    # The user's options hold here; [@] and - keep ksh_arrays and no_unset
+    # from changing the list.
+    for f in precmd "${precmd_functions[@]-}"; do
+      (( ${+functions[$f]} )) || continue
       __rilk_return $rc
       "$f"
     done

@@ -58,7 +58,8 @@ printf 'root:x:0:0:root:%s:/bin/sh\n' "$t/home" >"$t/passwd"
 printf 'set -g remain-on-exit on\n' >"$t/tmux.conf"
 
 # The rc files: the documented lines, two prompts that show the directory
-# (`one` switches to "DIR $ ", `two` to "[DIR]" over "> "), and a prompt
+# (`one` switches to "DIR $ ", `two` to "[DIR]" over "> "), switches to
+# emacs and vi keys, hostile options where the shell has them, and a prompt
 # hook of the user's own that writes, for prompt number N, p/N.s (the last
 # status), p/N.d (the working directory) and last p/N.ok.
 case $sh_name in
@@ -66,7 +67,11 @@ case $sh_name in
     cat >"$t/bashrc" <<'EOF'
 one() { PS1='$PWD $ '; }
 two() { PS1='[$PWD]\n> '; }
+emacs-keys() { set -o emacs; }
+vi-keys() { set -o vi; }
 one
+__n=0
+set -u
 PROMPT_COMMAND='__s=$?; __n=$((__n + 1)); printf %s "$__s" >"$T/p/$__n.s"
 printf %s "$PWD" >"$T/p/$__n.d"; : >"$T/p/$__n.ok"'
 RILK_KEY='\em'
@@ -79,8 +84,12 @@ EOF
     cat >"$t/zdot/.zshrc" <<'EOF'
 one() { PS1='%/ $ ' }
 two() { PS1=$'[%/]\n> ' }
+emacs-keys() { bindkey -e }
+vi-keys() { bindkey -v }
 one
 HISTSIZE=1000
+__n=0
+setopt ksh_arrays no_unset
 __mark() {
   local s=$?
   (( ++__n ))
@@ -111,6 +120,15 @@ function one
 end
 function two
     set -g __two
+end
+function emacs-keys
+    set -g fish_key_bindings fish_default_key_bindings
+end
+function vi-keys
+    set -g fish_key_bindings fish_vi_key_bindings
+end
+# No mode indicator in front of the prompt.
+function fish_mode_prompt
 end
 set -g __n 0
 function __mark --on-event fish_prompt
@@ -234,12 +252,14 @@ mkdir "$t/work/from" "$t/work/to" "$t/work/other"
 wait_prompt
 
 n=0
+for mode in emacs vi; do
 for style in one two; do
   for outcome in jump cancel; do
     for text in "" "echo half"; do
       n=$((n + 1))
       [[ -z $text ]] || text="$text$n"
-      what="$style-line prompt, $outcome, text '$text'"
+      what="$mode mode, $style-line prompt, $outcome, text '$text'"
+      run "$mode-keys"
       run "$style"
       run "cd '$t/work/from'"
       # Newest first: one row the list leaves out, then "other" and "to":
@@ -304,6 +324,8 @@ for style in one two; do
     done
   done
 done
+done
+run emacs-keys
 
 # A failing rilk (no home directory): its report stays, and the prompt,
 # the typed text and the cursor come back below it.
