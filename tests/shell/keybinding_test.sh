@@ -239,12 +239,41 @@ render() {
   esac
 }
 
-# cursor_at LINES ROW_OFFSET LEFT: the cursor line for the end of LINES,
-# LEFT columns back, with LINES starting at screen row ROW_OFFSET.
-cursor_at() {
+# The shell's output before a case, above its prompt, comes out differently
+# from shell to shell after the terminal's reset: top holds those lines.
+top=
+
+# layout LINES [LEFT]: the screen of the lines of top and then LINES, and,
+# with LEFT, the cursor at the end of LINES, LEFT columns back.
+layout() {
   local last=${1##*$'\n'} rows
   rows=$(printf '%s\n' "$1" | wc -l)
-  echo "cursor $((${#last} - $3)),$(($2 + rows - 1))"
+  if [[ -n $top ]]; then
+    printf '%s\n' "$top"
+    rows=$((rows + $(printf '%s\n' "$top" | wc -l)))
+  fi
+  printf '%s' "$1"
+  [[ -z ${2-} ]] || printf '\ncursor %d,%d' $((${#last} - $2)) $((rows - 1))
+}
+
+# settle LINES LEFT WHAT: waits for the screen to end with LINES and the
+# cursor at their end, LEFT columns back, and sets top to what is above.
+settle() {
+  local i got n want
+  want=$(printf '%s\n' "$1" | sed 's/ *$//')
+  n=$(printf '%s\n' "$1" | wc -l)
+  for ((i = 0; i < 100; i++)); do
+    got=$(screen | sed '$d')
+    if [[ $(printf '%s\n' "$got" | tail -n "$n") == "$want" ]]; then
+      top=$(printf '%s\n' "$got" | head -n -"$n")
+      [[ $(screen) == "$(layout "$1" "$2" | sed 's/ *$//')" ]] && return
+    fi
+    sleep 0.05
+  done
+  fail "$3: the screen does not end with
+$want
+--- it is ---
+$(screen)"
 }
 
 db=$t/home/.rilk.db
@@ -263,12 +292,12 @@ for style in one two; do
       run "$style"
       run "cd '$t/work/from'"
       # Newest first: one row the list leaves out, then "other" and "to":
-      # the jump is Down and Return.
-      sqlite3 "$db" "DELETE FROM dirs; INSERT INTO dirs VALUES
+      # the jump is Down and Return. The hook may still be writing.
+      sqlite3 -cmd '.timeout 5000' "$db" "DELETE FROM dirs; INSERT INTO dirs VALUES
         ('/newest', '2999-01-01 00:00:03'),
         ('$t/work/other', '2999-01-01 00:00:02'),
         ('$t/work/to', '2999-01-01 00:00:01');"
-      # A fresh screen, with the prompt on its first line after a failing
+      # A fresh screen, with the prompt near its top after a failing
       # command: the hooks must see its status after a jump.
       keys -R
       tmux -S "$sock" clear-history -t t
@@ -280,22 +309,22 @@ for style in one two; do
         keys Left Left
         left=2
       fi
-      top=$(tmux -S "$sock" capture-pane -p -t t | head -n 1)
-      want="$top"$'\n'"$before"$'\n'$(cursor_at "$before" 1 "$left")
-      wait_screen "$want" "$what, before the key"
+      settle "$before" "$left" "$what, before the key"
+      want=$(layout "$before" "$left")
       adds=$(grep -c -- -add "$t/calls")
       shown=$prompt
 
       keys M-m
       # The picker opens below the prompt, which stays as it was.
-      wait_picker "$top"$'\n'"$before" "$what"
+      wait_picker "$(layout "$before")" "$what"
 
       if [[ $outcome == cancel ]]; then
         keys C-c
         wait_screen "$want" "$what, after the cancel"
         to=$t/work/from
       else
-        keys Down Enter
+        # Ctrl-Z does nothing in the picker.
+        keys C-z Down Enter
         wait_prompt
         [[ $dir == "$t/work/to" && $status == 1 ]] ||
           fail "$what: the prompt hook saw '$dir', status $status"
@@ -307,8 +336,7 @@ for style in one two; do
             after=$(render "$style" "$t/work/from" "")$'\n'"$after"
             ;;
         esac
-        wait_screen "$top"$'\n'"$after"$'\n'"$(cursor_at "$after" 1 "$left")" \
-          "$what, after the jump"
+        wait_screen "$(layout "$after" "$left")" "$what, after the jump"
         now=$(grep -c -- -add "$t/calls")
         ((now == adds + 1)) || fail "$what: rilk -add ran $((now - adds)) times"
         to=$t/work/to
@@ -336,15 +364,12 @@ run "test failing = x"
 type_text "echo kept"
 keys Left Left
 prompt_line=$(render one "$t/work/from" "echo kept")
-top=$(tmux -S "$sock" capture-pane -p -t t | head -n 1)
-wait_screen "$top"$'\n'"$prompt_line"$'\n'"$(cursor_at "$prompt_line" 1 2)" \
-  "failing rilk, before the key"
+settle "$prompt_line" 2 "failing rilk, before the key"
 mv "$t/home" "$t/gone"
 keys M-m
-want="$top"$'\n'"$prompt_line"
-want+=$'\npanic: unable to open database file: no such file or directory\n'
-want+="$prompt_line"$'\n'"$(cursor_at "$prompt_line" 3 2)"
-wait_screen "$want" "failing rilk"
+report="panic: unable to open database file: no such file or directory"
+wait_screen "$(layout "$prompt_line"$'\n'"$report"$'\n'"$prompt_line" 2)" \
+  "failing rilk"
 mv "$t/gone" "$t/home"
 keys C-e C-u
 

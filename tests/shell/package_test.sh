@@ -45,7 +45,10 @@ want="-rwxr-xr-x root/root ./usr/bin/rilk
 -rw-r--r-- root/root ./usr/share/fish/vendor_completions.d/rilk.fish
 -rw-r--r-- root/root ./usr/share/man/man1/rilk.1
 -rw-r--r-- root/root ./usr/share/rilk/rilk.bash
+-rw-r--r-- root/root ./usr/share/rilk/rilk.elv
 -rw-r--r-- root/root ./usr/share/rilk/rilk.fish
+-rw-r--r-- root/root ./usr/share/rilk/rilk.sh
+-rw-r--r-- root/root ./usr/share/rilk/rilk.xsh
 -rw-r--r-- root/root ./usr/share/rilk/rilk.zsh
 -rw-r--r-- root/root ./usr/share/zsh/site-functions/_rilk
 -rw-r--r-- root/root ./usr/share/zsh/vendor-completions/_rilk"
