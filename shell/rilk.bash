@@ -172,7 +172,8 @@ __rilk_key_bind() {
 }
 
 __rilk_key_install() {
-  [[ -n ${RILK_KEY+set} ]] || return 0
+  # bind complains in a shell without line editing.
+  [[ -n ${RILK_KEY+set} && $- == *i* ]] || return 0
   local key=${RILK_KEY:-'\em'} map
   for map in emacs vi-insert vi-command; do
     bind -m "$map" -x '"\e[9991~": __rilk_key_pick'

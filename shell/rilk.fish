@@ -130,7 +130,7 @@ function __rilk_return
 end
 
 function __rilk_key_install
-    set -q RILK_KEY; or return 0
+    set -q RILK_KEY; and status is-interactive; or return 0
     set -l key $RILK_KEY
     test -n "$key"; or set key \em
     bind -M default $key __rilk_key

@@ -142,10 +142,13 @@ __rilk_return() {
   return $1
 }
 
+# The widget is there in every interactive shell, for bindkey; the key is
+# bound only with RILK_KEY set.
 () {
+  [[ -o interactive ]] || return 0
+  zle -N rilk-jump __rilk_key
   (( ${+RILK_KEY} )) || return 0
   local key=${RILK_KEY:-'^[m'} map
-  zle -N rilk-jump __rilk_key
   for map in emacs viins vicmd; do
     bindkey -M $map "$key" rilk-jump
   done
