@@ -97,8 +97,8 @@ __rilk_record
 #
 # Opt-in: with RILK_KEY set before sourcing, to a key as bind writes it (\em
 # is Alt-m, the key bound when RILK_KEY is empty), that key shows the picker
-# below the command line, in the default and the vi insert modes. After a
-# jump the handlers of fish_prompt run (cd has run those of PWD) and the
+# below the command line, in the default mode (emacs keys, and vi's normal
+# mode) and in vi's insert mode. After a jump the handlers of fish_prompt run (cd has run those of PWD) and the
 # prompt is drawn again in place, whatever its number of lines, with the
 # command line and the cursor as they were. A cancel draws it as it was.
 function __rilk_key
