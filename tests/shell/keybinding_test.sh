@@ -79,6 +79,7 @@ source "$SRC/shell/rilk.bash"
 EOF
     cmd=("$sh_path" --noprofile --rcfile "$t/bashrc" -i)
     history_cmd='history >"$T/history"'
+    other_key='RILK_KEY='"'"'\ej'"'"'; source "$SRC/shell/rilk.bash"'
     ;;
   zsh)
     cat >"$t/zdot/.zshrc" <<'EOF'
@@ -103,6 +104,7 @@ source $SRC/shell/rilk.zsh
 EOF
     cmd=("$sh_path" -d -i)
     history_cmd='fc -ln 1 >$T/history'
+    other_key='RILK_KEY='"'"'^[j'"'"'; source $SRC/shell/rilk.zsh'
     ;;
   fish)
     cat >"$t/rc.fish" <<'EOF'
@@ -143,6 +145,7 @@ source $SRC/shell/rilk.fish
 EOF
     cmd=("$sh_path" --no-config -i -C "source $t/rc.fish")
     history_cmd='history --reverse >$T/history'
+    other_key='set -g RILK_KEY \ej; source $SRC/shell/rilk.fish'
     ;;
   *) fail "unknown shell" ;;
 esac
@@ -280,84 +283,98 @@ db=$t/home/.rilk.db
 mkdir "$t/work/from" "$t/work/to" "$t/work/other"
 wait_prompt
 
+# key_case MODE STYLE OUTCOME TEXT KEY: one case of the table; TEXT gets
+# the case's number, so that every typed line is a new one.
 n=0
+key_case() {
+  local mode=$1 style=$2 outcome=$3 text=$4 key=$5
+  local what before left want adds shown after now to hooks want_hooks
+  n=$((n + 1))
+  [[ -z $text ]] || text="$text$n"
+  what="$mode mode, $style-line prompt, $outcome, text '$text', key $key"
+  run "$mode-keys"
+  run "$style"
+  run "cd '$t/work/from'"
+  # Newest first: one row the list leaves out, then "other" and "to":
+  # the jump is Down and Return. The hook may still be writing.
+  sqlite3 -cmd '.timeout 5000' "$db" "DELETE FROM dirs; INSERT INTO dirs VALUES
+    ('/newest', '2999-01-01 00:00:03'),
+    ('$t/work/other', '2999-01-01 00:00:02'),
+    ('$t/work/to', '2999-01-01 00:00:01');"
+  # A fresh screen, with the prompt near its top after a failing
+  # command: the hooks must see its status after a jump.
+  keys -R
+  tmux -S "$sock" clear-history -t t
+  run "test case$n = x"
+  before=$(render "$style" "$t/work/from" "$text")
+  type_text "$text"
+  left=0
+  if [[ -n $text ]]; then
+    keys Left Left
+    left=2
+  fi
+  settle "$before" "$left" "$what, before the key"
+  want=$(layout "$before" "$left")
+  adds=$(grep -c -- -add "$t/calls")
+  shown=$prompt
+
+  keys "$key"
+  # The picker opens below the prompt, which stays as it was.
+  wait_picker "$(layout "$before")" "$what"
+
+  if [[ $outcome == cancel ]]; then
+    keys C-c
+    wait_screen "$want" "$what, after the cancel"
+    to=$t/work/from
+  else
+    # Ctrl-Z does nothing in the picker.
+    keys C-z Down Enter
+    wait_prompt
+    [[ $dir == "$t/work/to" && $status == 1 ]] ||
+      fail "$what: the prompt hook saw '$dir', status $status"
+    after=$(render "$style" "$t/work/to" "$text")
+    case $sh_name in
+      # readline cannot redraw its prompt: the old one stays, emptied,
+      # and the new one comes below it.
+      bash)
+        after=$(render "$style" "$t/work/from" "")$'\n'"$after"
+        ;;
+    esac
+    wait_screen "$(layout "$after" "$left")" "$what, after the jump"
+    now=$(grep -c -- -add "$t/calls")
+    ((now == adds + 1)) || fail "$what: rilk -add ran $((now - adds)) times"
+    to=$t/work/to
+  fi
+  # The kept line runs as it stands, from the prompt it was kept in.
+  run ""
+  hooks=$((prompt - shown - 1))
+  [[ $outcome == jump ]] && want_hooks=1 || want_hooks=0
+  ((hooks == want_hooks)) ||
+    fail "$what: prompt hooks ran $hooks times"
+  [[ $dir == "$to" ]] || fail "$what: the line ran in '$dir'"
+  [[ -z $text ]] || history+=("$text")
+}
+
 for mode in emacs vi; do
-for style in one two; do
-  for outcome in jump cancel; do
-    for text in "" "echo half"; do
-      n=$((n + 1))
-      [[ -z $text ]] || text="$text$n"
-      what="$mode mode, $style-line prompt, $outcome, text '$text'"
-      run "$mode-keys"
-      run "$style"
-      run "cd '$t/work/from'"
-      # Newest first: one row the list leaves out, then "other" and "to":
-      # the jump is Down and Return. The hook may still be writing.
-      sqlite3 -cmd '.timeout 5000' "$db" "DELETE FROM dirs; INSERT INTO dirs VALUES
-        ('/newest', '2999-01-01 00:00:03'),
-        ('$t/work/other', '2999-01-01 00:00:02'),
-        ('$t/work/to', '2999-01-01 00:00:01');"
-      # A fresh screen, with the prompt near its top after a failing
-      # command: the hooks must see its status after a jump.
-      keys -R
-      tmux -S "$sock" clear-history -t t
-      run "test case$n = x"
-      before=$(render "$style" "$t/work/from" "$text")
-      type_text "$text"
-      left=0
-      if [[ -n $text ]]; then
-        keys Left Left
-        left=2
-      fi
-      settle "$before" "$left" "$what, before the key"
-      want=$(layout "$before" "$left")
-      adds=$(grep -c -- -add "$t/calls")
-      shown=$prompt
-
-      keys M-m
-      # The picker opens below the prompt, which stays as it was.
-      wait_picker "$(layout "$before")" "$what"
-
-      if [[ $outcome == cancel ]]; then
-        keys C-c
-        wait_screen "$want" "$what, after the cancel"
-        to=$t/work/from
-      else
-        # Ctrl-Z does nothing in the picker.
-        keys C-z Down Enter
-        wait_prompt
-        [[ $dir == "$t/work/to" && $status == 1 ]] ||
-          fail "$what: the prompt hook saw '$dir', status $status"
-        after=$(render "$style" "$t/work/to" "$text")
-        case $sh_name in
-          # readline cannot redraw its prompt: the old one stays, emptied,
-          # and the new one comes below it.
-          bash)
-            after=$(render "$style" "$t/work/from" "")$'\n'"$after"
-            ;;
-        esac
-        wait_screen "$(layout "$after" "$left")" "$what, after the jump"
-        now=$(grep -c -- -add "$t/calls")
-        ((now == adds + 1)) || fail "$what: rilk -add ran $((now - adds)) times"
-        to=$t/work/to
-      fi
-      # The kept line runs as it stands, from the prompt it was kept in.
-      run ""
-      hooks=$((prompt - shown - 1))
-      [[ $outcome == jump ]] && want_hooks=1 || want_hooks=0
-      ((hooks == want_hooks)) ||
-        fail "$what: prompt hooks ran $hooks times"
-      [[ $dir == "$to" ]] || fail "$what: the line ran in '$dir'"
-      [[ -z $text ]] || history+=("$text")
+  for style in one two; do
+    for outcome in jump cancel; do
+      for text in "" "echo half"; do
+        key_case "$mode" "$style" "$outcome" "$text" M-m
+      done
     done
   done
 done
-done
 run emacs-keys
+
+# Another key, in the notation the README gives, by sourcing the file a
+# second time.
+run "$other_key"
+key_case emacs two jump "echo half" M-j
 
 # A failing rilk (no home directory): its report stays, and the prompt,
 # the typed text and the cursor come back below it.
 run one
+run "cd '$t/work/from'"
 keys -R
 tmux -S "$sock" clear-history -t t
 run "test failing = x"
