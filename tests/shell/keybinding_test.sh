@@ -221,13 +221,15 @@ $got
 $want"
 }
 
-# wait_picker ABOVE WHAT: waits for the picker right below the lines ABOVE.
+# wait_picker ABOVE WHAT [scrolled]: waits for the picker right below the
+# lines ABOVE, at the top of the screen unless it has scrolled.
 wait_picker() {
-  local i got above
+  local i got above lead=
   above=$(printf '%s\n' "$1" | sed 's/ *$//')
+  [[ -z ${3-} ]] || lead='*'$'\n'
   for ((i = 0; i < 100; i++)); do
     got=$(screen)
-    [[ $got == "$above"$'\n'*"Pick a directory"* ]] && return
+    [[ $got == $lead"$above"$'\n'"Use the arrow keys"*"Pick a directory"* ]] && return
     sleep 0.05
   done
   fail "$2: the picker is not below the prompt:
@@ -283,15 +285,17 @@ db=$t/home/.rilk.db
 mkdir "$t/work/from" "$t/work/to" "$t/work/other"
 wait_prompt
 
-# key_case MODE STYLE OUTCOME TEXT KEY: one case of the table; TEXT gets
-# the case's number, so that every typed line is a new one.
+# key_case MODE STYLE OUTCOME TEXT KEY [bottom]: one case of the table;
+# TEXT gets the case's number, so that every typed line is a new one. With
+# "bottom" the prompt starts on the last line of the terminal, which then
+# scrolls for the picker: the screen must end with the right prompt.
 n=0
 key_case() {
-  local mode=$1 style=$2 outcome=$3 text=$4 key=$5
+  local mode=$1 style=$2 outcome=$3 text=$4 key=$5 place=${6-top}
   local what before left want adds shown after now to hooks want_hooks
   n=$((n + 1))
   [[ -z $text ]] || text="$text$n"
-  what="$mode mode, $style-line prompt, $outcome, text '$text', key $key"
+  what="$mode mode, $style-line prompt at the $place, $outcome, text '$text', key $key"
   run "$mode-keys"
   run "$style"
   run "cd '$t/work/from'"
@@ -305,6 +309,7 @@ key_case() {
   # command: the hooks must see its status after a jump.
   keys -R
   tmux -S "$sock" clear-history -t t
+  [[ $place == top ]] || run "seq 60"
   run "test case$n = x"
   before=$(render "$style" "$t/work/from" "$text")
   type_text "$text"
@@ -320,11 +325,19 @@ key_case() {
 
   keys "$key"
   # The picker opens below the prompt, which stays as it was.
-  wait_picker "$(layout "$before")" "$what"
+  if [[ $place == top ]]; then
+    wait_picker "$(layout "$before")" "$what"
+  else
+    wait_picker "$before" "$what" scrolled
+  fi
 
   if [[ $outcome == cancel ]]; then
     keys C-c
-    wait_screen "$want" "$what, after the cancel"
+    if [[ $place == top ]]; then
+      wait_screen "$want" "$what, after the cancel"
+    else
+      settle "$before" "$left" "$what, after the cancel"
+    fi
     to=$t/work/from
   else
     # Ctrl-Z does nothing in the picker.
@@ -340,7 +353,11 @@ key_case() {
         after=$(render "$style" "$t/work/from" "")$'\n'"$after"
         ;;
     esac
-    wait_screen "$(layout "$after" "$left")" "$what, after the jump"
+    if [[ $place == top ]]; then
+      wait_screen "$(layout "$after" "$left")" "$what, after the jump"
+    else
+      settle "$after" "$left" "$what, after the jump"
+    fi
     now=$(grep -c -- -add "$t/calls")
     ((now == adds + 1)) || fail "$what: rilk -add ran $((now - adds)) times"
     to=$t/work/to
@@ -365,6 +382,9 @@ for mode in emacs vi; do
   done
 done
 run emacs-keys
+for outcome in jump cancel; do
+  key_case emacs two "$outcome" "echo half" M-m bottom
+done
 
 # Another key, in the notation the README gives, by sourcing the file a
 # second time.
@@ -391,9 +411,9 @@ mv "$t/gone" "$t/home"
 keys C-e C-u
 
 # History holds what was typed and run, and nothing of the jumps.
-want=("${history[@]}")
+typed=("${history[@]}")
 run "$history_cmd"
-history=("${want[@]}")
+history=("${typed[@]}")
 case $sh_name in
   bash) sed -i 's/^ *[0-9]* *//' "$t/history" ;;
   zsh) sed -i 's/^ *//' "$t/history" ;;
