@@ -43,8 +43,13 @@ fail() {
 }
 
 prefix=$t/prefix
-cmake --install "$build" --prefix "$prefix" >"$t/install.log" 2>&1 ||
+# By component, so that the install writes install_manifest_Unspecified.txt
+# and leaves the build's own install_manifest.txt, which may be what
+# uninstalls a real install, as it was.
+cmake --install "$build" --prefix "$prefix" --component Unspecified \
+  >"$t/install.log" 2>&1 ||
   { cat "$t/install.log"; fail "cmake --install failed"; }
+rm -f "$build/install_manifest_Unspecified.txt"
 cmp -s "$prefix/share/zsh/site-functions/_rilk" \
   "$prefix/share/zsh/vendor-completions/_rilk" ||
   fail "the two installed copies of _rilk differ"
