@@ -64,6 +64,7 @@ line_pushd() {
   echo "source $1.tcsh"
 }
 line_popd() { echo popd; }
+line_autocd() { echo "$1"; }
 
 # The user's cwdcmd, which rilk.tcsh chains to, ran once at every change of
 # directory, as rilk's recording did, though the file was sourced twice.
@@ -74,4 +75,3 @@ check_hostile() {
   ((runs == calls)) ||
     fail "hostile rc: the user's cwdcmd ran $runs times for $calls recordings"
 }
-line_autocd() { echo "$1"; }
