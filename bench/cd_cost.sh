@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What the rilk integration adds to a change of directory in the shells
 # whose hook runs at cd rather than at the prompt (rilk.sh, rilk.tcsh,
-# rilk.elv, rilk.xsh): N changes between two directories with the file sourced,
-# against the same loop without it. At a prompt with the directory
-# unchanged these shells run nothing of rilk's.
+# rilk.elv, rilk.xsh): N changes between two directories with the file
+# sourced, against the same loop without it. At a prompt with the directory
+# unchanged these shells run nothing of rilk's, but for tcsh's comparison,
+# measured last.
 #
 #   bench/cd_cost.sh [RILK] [N]
 #
@@ -71,3 +72,24 @@ for sh in dash ksh93 mksh yash "busybox ash" tcsh elvish xonsh; do
     'BEGIN { printf "%-8s %9d us %9d us %9.2f ms\n", s, p, h, (h - p) / n / 1000 }'
 
 done
+
+# tcsh also compares the directory with the one recorded last before each
+# prompt (its precmd, after one of the user's own): 20 times N prompts in a
+# directory that stays, against the user's precmd alone.
+if command -v tcsh >/dev/null; then
+  prompts=$((n * 20))
+  body='set prompt = "> "
+alias precmd :
+@SOURCE@
+@ i = 0
+while ( $i < $N )
+  precmd
+  @ i++
+end'
+  printf '%s\n' "${body/@SOURCE@/}" >"$t/plain.tcsh"
+  printf '%s\n' "${body/@SOURCE@/source $top/shell/rilk.tcsh}" >"$t/hook.tcsh"
+  n=$prompts
+  plain=$(run tcsh tcsh -f "$t/plain.tcsh") hook=$(run tcsh tcsh -f "$t/hook.tcsh")
+  awk -v p="$plain" -v h="$hook" -v n="$prompts" \
+    'BEGIN { printf "%-8s %9d us %9d us %9.1f us per prompt\n", "tcsh", p, h, (h - p) / n }'
+fi

@@ -5,11 +5,14 @@
 # It records the working directory with `rilk -add` after every change of
 # directory (the cwdcmd alias, and once when sourced), and defines the alias
 # `rj` (another name can be set with `setenv RILK_JUMP` before sourcing)
-# that shows the picker and changes to the chosen directory.
+# that shows the picker and changes to the chosen directory. tcsh runs no
+# cwdcmd inside a foreach or while loop, so the precmd alias also records
+# the directory when it is not the one recorded last.
 #
-# tcsh has a single cwdcmd alias: one that is already defined when this
-# file is sourced is kept and runs before the recording. An alias defined
-# later replaces both; end it with `; __rilk_record` to keep recording.
+# tcsh has a single cwdcmd and a single precmd: those already defined when
+# this file is sourced are kept and run first. An alias defined later
+# replaces rilk's; end it with `; __rilk_record` (cwdcmd) or
+# `; __rilk_check` (precmd) to keep recording.
 #
 # The work is done by sh. An alias run inside "`...`" keeps every byte of
 # its arguments, which a command written there directly would not, and the
@@ -84,7 +87,8 @@ printf "%s" "$out" >&2\
 echo "set status = $rc"'
 
 alias __rilk_add '\sh -c $__rilk_record_sh:q sh $__rilk_last_error:q'
-alias __rilk_record 'set __rilk_last_error = "`__rilk_add`"'
+alias __rilk_record 'set __rilk_dir = $cwd:q; set __rilk_last_error = "`__rilk_add`"'
+alias __rilk_check 'if ( ( $cwd:q == $__rilk_dir:q ) == 0 ) eval __rilk_record'
 alias __rilk_pick '\sh -c $__rilk_jump_sh:q sh'
 alias __rilk_jump 'set __rilk_then = "`__rilk_pick`"; eval "$__rilk_then"'
 
@@ -100,6 +104,18 @@ else
 endif
 unset __rilk_name
 
+if ( $?__rilk_dir == 0 ) set __rilk_dir = ''
+if ( $?__rilk_last_error == 0 ) set __rilk_last_error = ''
+
+# The user's own precmd runs first, with the status of the last command.
+if ( ( "`alias precmd`" =~ *__rilk_check* ) == 0 ) then
+  if ( "`alias precmd`" == "" ) then
+    alias precmd __rilk_check
+  else
+    alias __rilk_user_precmd "`alias precmd`"
+    alias precmd '__rilk_user_precmd; __rilk_check'
+  endif
+endif
 if ( ( "`alias cwdcmd`" =~ *__rilk_record* ) == 0 ) then
   if ( "`alias cwdcmd`" == "" ) then
     alias cwdcmd __rilk_record
@@ -107,7 +123,6 @@ if ( ( "`alias cwdcmd`" =~ *__rilk_record* ) == 0 ) then
     alias __rilk_user_cwdcmd "`alias cwdcmd`"
     alias cwdcmd '__rilk_user_cwdcmd; __rilk_record'
   endif
-  if ( $?__rilk_last_error == 0 ) set __rilk_last_error = ''
   __rilk_record
 endif
 

@@ -68,10 +68,17 @@ line_autocd() { echo "$1"; }
 
 # The user's cwdcmd, which rilk.tcsh chains to, ran once at every change of
 # directory, as rilk's recording did, though the file was sourced twice.
+# Then a cd inside a loop, where tcsh runs no cwdcmd: the prompt after it
+# records the directory.
 check_hostile() {
   local runs calls
   runs=$(wc -l <"$t/user_cwdcmd")
   calls=$(grep -c -- -add "$t/calls")
   ((runs == calls)) ||
     fail "hostile rc: the user's cwdcmd ran $runs times for $calls recordings"
+  printf 'foreach d (%s)\ncd $d\nend\n' "$t/work/three" >"$t/loop.tcsh"
+  run "source $t/loop.tcsh"
+  [[ $dir == "$t/work/three" ]] || fail "the loop went to $dir"
+  [[ $(sqlite3 "$db" "SELECT count(*) FROM dirs WHERE dir = '$t/work/three'") == 1 ]] ||
+    fail "the cd inside a loop was not recorded"
 }
