@@ -253,18 +253,24 @@ got=$(rows)
 [[ $got == "$(printf '%s\n' "${want[@]}" | LC_ALL=C sort)" ]] ||
   fail "recorded hard names (hex): $got"
 
-# Jumping: each entry is chosen with Down and Return from the jump command
-# started in $t/names, and the shell must end up in exactly that directory;
-# a name the shell cannot hold leaves it where it was, with a failure.
-# "lead" is stored relative, so that cd sees the leading "-" itself.
-for l in "${labels[@]}"; do
-  entry=$t/names/${hard[$l]}
-  [[ $l == lead ]] && entry=${hard[$l]}
+# pick_hard LABEL: the jump command, started in $t/names, picks the name
+# under LABEL, the second entry; "lead" is stored relative, so that cd sees
+# the leading "-" itself.
+pick_hard() {
+  local entry=$t/names/${hard[$1]}
+  [[ $1 == lead ]] && entry=${hard[$1]}
   seed "$entry"
   go "$t/names"
   jump
   keys Down Enter
   wait_prompt
+}
+
+# Jumping: each entry is chosen with Down and Return from the jump command
+# started in $t/names, and the shell must end up in exactly that directory;
+# a name the shell cannot hold leaves it where it was, with a failure.
+for l in "${labels[@]}"; do
+  pick_hard "$l"
   if can_hold "$l"; then
     [[ $status == 0 ]] || fail "jump to the $l name returned $status"
     [[ $dir == "$t/names/${hard[$l]}" ]] || fail "jump to the $l name went to '$dir'"
@@ -320,13 +326,7 @@ calls=$(grep -c -- -add "$t/calls")
 run "$line_fail"
 [[ $status == 1 ]] || fail "hostile rc: the prompt saw status $status"
 for l in lead newline glob; do
-  entry=$t/names/${hard[$l]}
-  [[ $l == lead ]] && entry=${hard[$l]}
-  seed "$entry"
-  go "$t/names"
-  jump
-  keys Down Enter
-  wait_prompt
+  pick_hard "$l"
   [[ $status == 0 && $dir == "$t/names/${hard[$l]}" ]] ||
     fail "hostile rc: jump to the $l name returned $status in '$dir'"
 done
