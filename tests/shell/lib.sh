@@ -47,7 +47,9 @@ make_scratch() {
 
 cleanup() {
   tmux -S "$sock" kill-server 2>/dev/null || true
-  rm -rf "$t"
+  # A shell going down may still write its history into the home while the
+  # first removal runs; the second one takes what it wrote.
+  rm -rf "$t" 2>/dev/null || { sleep 0.5; rm -rf "$t"; }
 }
 
 # pane_text: the text of the test's pane.
