@@ -1,5 +1,6 @@
 #include "terminal/signal_restore.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,19 +20,23 @@ volatile sig_atomic_t raw_mode = 0;
 volatile sig_atomic_t cursor_hidden = 0;
 bool installed = false;
 
+// One attempt that cannot block: a terminal that takes no output now (a
+// stalled connection, a paused screen) must not keep the process alive, so
+// what it will not take at once is dropped.
+void showCursorNow() {
+  const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0) return;
+  const bool blocking = (flags & O_NONBLOCK) == 0;
+  if (blocking) (void)::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+  (void)::write(STDOUT_FILENO, seq::kShowCursor.data(),
+                seq::kShowCursor.size());
+  // The flag belongs to the open file, which others share.
+  if (blocking) (void)::fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
 void restoreAndEnd(int sig) {
   if (raw_mode) (void)::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
-  if (raw_mode || cursor_hidden) {
-    // Plain write(2) calls only: this runs in a signal handler.
-    const char* p = seq::kShowCursor.data();
-    size_t left = seq::kShowCursor.size();
-    while (left > 0) {
-      ssize_t n = ::write(STDOUT_FILENO, p, left);
-      if (n <= 0) break;
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-  }
+  if (raw_mode || cursor_hidden) showCursorNow();
   struct sigaction dfl = {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);

@@ -68,6 +68,22 @@ void awaitEnd(pid_t pid) {
   }
 }
 
+// The same, for at most `timeout_ms`: false if it still runs then.
+bool endsWithin(pid_t pid, int timeout_ms) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    siginfo_t info = {};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info,
+                 WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // Runs a command and returns its standard output. With `capture` false the
 // output goes to /dev/null: a tmux server started by the command keeps
 // whatever it inherited open, so a pipe would never end.
@@ -299,6 +315,34 @@ TEST_F(PickModeTest, TerminationSignalGivesTheTerminalBack) {
   EXPECT_EQ(session.wait(), 128 + SIGTERM);
   EXPECT_NE(session.screen().find(kShow, up), std::string::npos);
   EXPECT_EQ(session.err(), "");
+}
+
+// A terminal that takes no more output (a stalled connection, a paused
+// terminal) leaves rilk blocked in the write of a frame; a termination signal
+// must still end it at once, and give the terminal mode back.
+TEST_F(PickModeTest, TerminationSignalEndsARunBlockedOnItsOutput) {
+  seedSeven();
+  PtySession session(sandbox_, {});
+  ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+  // From here on the terminal's output is paused and nobody reads it. Each
+  // 'j' draws a frame, so rilk blocks writing one and stops taking keys; once
+  // the keyboard has been refused for a while, it is blocked.
+  session.pauseOutput();
+  const std::string keys(4096, 'j');
+  auto refused_since = std::chrono::steady_clock::now();
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (session.offer(keys) > 0) {
+      refused_since = now;
+    } else if (now - refused_since > std::chrono::milliseconds(300)) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(::kill(session.pid(), SIGTERM), 0);
+  ASSERT_TRUE(endsWithin(session.pid(), 1000));
+  EXPECT_TRUE(sameAttributes(session.attributes(), freshAttributes()));
+  EXPECT_EQ(session.wait(), 128 + SIGTERM);
 }
 
 }  // namespace

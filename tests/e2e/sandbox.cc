@@ -352,6 +352,23 @@ void PtySession::send(std::string_view bytes) {
   }
 }
 
+size_t PtySession::offer(std::string_view bytes) {
+  for (;;) {
+    ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return 0;
+  }
+}
+
+void PtySession::pauseOutput() {
+  const char* name = ::ptsname(master_);
+  const int slave = name ? ::open(name, O_RDWR | O_NOCTTY) : -1;
+  if (slave < 0 || ::tcflow(slave, TCOOFF) != 0) {
+    ADD_FAILURE() << "pause the terminal's output: " << strerror(errno);
+  }
+  if (slave >= 0) ::close(slave);
+}
+
 void PtySession::pump(int timeout_ms) {
   pollfd fds[2] = {{master_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
   if (master_ < 0) fds[0].fd = -1;

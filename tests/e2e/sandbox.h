@@ -116,6 +116,12 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   void send(std::string_view bytes);
+  // Types as much of `bytes` as the terminal takes at once, reading none of
+  // the program's output meanwhile; returns how much it took.
+  size_t offer(std::string_view bytes);
+  // Stops the program's output at the terminal, as Ctrl-S does on one that
+  // honours it: a write blocks until the end of the session.
+  void pauseOutput();
   // Reads terminal output until `text` has appeared in everything read so
   // far (searching from `from`); false on timeout or end of output.
   bool waitFor(std::string_view text, size_t from = 0, int timeout_ms = 5000);
