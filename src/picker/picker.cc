@@ -172,8 +172,9 @@ PickResult pick(std::string_view label, const std::vector<std::string>& entries,
 PickResult pickOn(Console& console, std::string_view label,
                   const std::vector<std::string>& entries, int cursor,
                   int window_start) {
+  // Noted first: a signal from here on shows the cursor again.
+  noteCursorHidden(true);
   (void)console.write(seq::kHideCursor);
-  noteCursorHidden(true);  // a termination signal now shows it again
   FrameWriter writer([&console](std::string_view bytes) {
     return console.write(bytes).error;
   });

@@ -16,8 +16,9 @@ struct termios;
 
 namespace rilk {
 
-// Call with true right after writing the hide-cursor sequence and with
-// false right after writing the show-cursor sequence.
+// Call with true right before writing the hide-cursor sequence and with
+// false right after writing the show-cursor sequence, so that the handler
+// knows of a hidden cursor at every moment it may be hidden.
 void noteCursorHidden(bool hidden);
 
 // Call with the mode to put back right before standard input enters raw

@@ -345,5 +345,29 @@ TEST_F(PickModeTest, TerminationSignalEndsARunBlockedOnItsOutput) {
   EXPECT_EQ(session.wait(), 128 + SIGTERM);
 }
 
+// The restoring handlers are in place before the cursor is hidden and before
+// raw mode is entered, so a signal at any moment gives the terminal back.
+TEST_F(PickModeTest, RestoringHandlersComeBeforeTheTerminalChanges) {
+  seedSeven();
+  PtySession session(sandbox_, {});
+  ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+  session.send("\r");
+  ASSERT_EQ(session.wait(), 0);
+  const std::vector<std::string> calls = session.calls();
+  auto first = [&](const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) - calls.begin();
+  };
+  const auto hide = first("write " + kHide);
+  const auto raw = first("tcsetattr");
+  ASSERT_LT(hide, std::ssize(calls));
+  ASSERT_LT(raw, std::ssize(calls));
+  for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    const auto installed = first("sigaction " + std::to_string(sig));
+    EXPECT_LT(installed, hide);
+    EXPECT_LT(installed, raw);
+  }
+}
+
 }  // namespace
 }  // namespace rilk::test

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -422,18 +423,29 @@ int PtySession::wait(int timeout_ms) {
   return status_;
 }
 
-std::vector<std::string> PtySession::writes() const {
+std::vector<std::string> PtySession::calls() const {
+  static const std::map<char, std::string> kNames = {
+      {'w', "write "}, {'s', "sigaction "}, {'t', "tcsetattr"}};
   std::vector<std::string> out;
   std::optional<std::string> log = readFile(log_path_);
   if (!log) return out;
   size_t pos = 0;
-  while (pos + 4 <= log->size()) {
+  while (pos + 5 <= log->size()) {
+    const char kind = (*log)[pos];
     uint32_t len;
-    memcpy(&len, log->data() + pos, 4);
-    pos += 4;
-    if (pos + len > log->size()) break;
-    out.push_back(log->substr(pos, len));
+    memcpy(&len, log->data() + pos + 1, 4);
+    pos += 5;
+    if (pos + len > log->size() || !kNames.contains(kind)) break;
+    out.push_back(kNames.at(kind) + log->substr(pos, len));
     pos += len;
+  }
+  return out;
+}
+
+std::vector<std::string> PtySession::writes() const {
+  std::vector<std::string> out;
+  for (const std::string& call : calls()) {
+    if (call.starts_with("write ")) out.push_back(call.substr(6));
   }
   return out;
 }

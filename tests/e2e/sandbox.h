@@ -134,6 +134,9 @@ class PtySession {
   const std::string& err() const { return err_; }
   // The writes to standard output, one string per write(2), as logged.
   std::vector<std::string> writes() const;
+  // The logged calls in their order: "write " and the bytes, "sigaction "
+  // and the signal number (installing a handler), or "tcsetattr".
+  std::vector<std::string> calls() const;
   // The terminal's attributes as the program sees them.
   termios attributes() const;
   void resize(int columns, int rows);
