@@ -12,7 +12,7 @@
 namespace rilk {
 namespace {
 
-constexpr int kFatalSignals[] = {SIGINT, SIGHUP, SIGTERM, SIGQUIT};
+constexpr int kFatalSignals[] = {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE};
 
 // Read by the handler. saved_mode is complete before raw_mode is set.
 struct termios saved_mode;

@@ -1,12 +1,13 @@
 // Gives the terminal back when the process is ended by SIGINT, SIGHUP,
-// SIGTERM or SIGQUIT while standard input is in raw mode or the cursor is
-// hidden: the handler puts back the saved terminal mode at once, makes one
-// attempt at showing the cursor that cannot block, and then ends the process
-// by the same signal with its default action, using only async-signal-safe
-// calls. It never waits for the terminal. The handlers are installed the first
-// time either state begins, and only over signals whose disposition is the
-// default, so a run that never touches the terminal never installs them and
-// an ignored signal stays ignored.
+// SIGTERM, SIGQUIT or SIGPIPE (a reader of standard output that has gone)
+// while standard input is in raw mode or the cursor is hidden: the handler
+// puts back the saved terminal mode at once, makes one attempt at showing
+// the cursor that cannot block, and then ends the process by the same signal
+// with its default action, using only async-signal-safe calls. It never
+// waits for the terminal. The handlers are installed the first time either
+// state begins, and only over signals whose disposition is the default, so a
+// run that never touches the terminal never installs them and an ignored
+// signal stays ignored.
 //
 // Call these from the thread that owns the terminal.
 #ifndef RILK_TERMINAL_SIGNAL_RESTORE_H_

@@ -361,12 +361,31 @@ TEST_F(PickModeTest, RestoringHandlersComeBeforeTheTerminalChanges) {
   const auto raw = first("tcsetattr");
   ASSERT_LT(hide, std::ssize(calls));
   ASSERT_LT(raw, std::ssize(calls));
-  for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+  for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) {
     SCOPED_TRACE(sig);
     const auto installed = first("sigaction " + std::to_string(sig));
     EXPECT_LT(installed, hide);
     EXPECT_LT(installed, raw);
   }
+}
+
+// With standard output in a pipe whose reader has gone, rilk dies by the
+// broken pipe, as it must, with the terminal mode given back.
+TEST_F(PickModeTest, BrokenPipeGivesTheTerminalBack) {
+  seedSeven();
+  PtySession session(
+      sandbox_, {},
+      {"sh", "-c", "{ \"$0\"; echo \"status $?\" >&2; } | head -c 100",
+       RILK_BINARY});
+  ASSERT_TRUE(session.waitFor("Use the arrow keys")) << session.screen();
+  // Keys make rilk write again, now into the broken pipe.
+  for (int i = 0; i < 200 && !endsWithin(session.pid(), 20); ++i) {
+    session.send("j");
+  }
+  awaitEnd(session.pid());
+  EXPECT_TRUE(sameAttributes(session.attributes(), freshAttributes()));
+  EXPECT_EQ(session.wait(), 0);
+  EXPECT_EQ(session.err(), "status " + std::to_string(128 + SIGPIPE) + "\n");
 }
 
 }  // namespace

@@ -287,6 +287,20 @@ std::optional<std::string> readFile(const std::string& path) {
 
 PtySession::PtySession(Sandbox& sandbox, RunOptions options, int columns,
                        int rows, bool log_writes) {
+  std::vector<std::string> command = {RILK_BINARY};
+  command.insert(command.end(), options.args.begin(), options.args.end());
+  start(sandbox, std::move(options), std::move(command), columns, rows,
+        log_writes);
+}
+
+PtySession::PtySession(Sandbox& sandbox, RunOptions options,
+                       std::vector<std::string> command) {
+  start(sandbox, std::move(options), std::move(command), 80, 24, true);
+}
+
+void PtySession::start(Sandbox& sandbox, RunOptions options,
+                       std::vector<std::string> command, int columns, int rows,
+                       bool log_writes) {
   if (log_writes) {
     log_path_ = sandbox.root() + "/writes-" + std::to_string(nowMs()) + "-" +
                 std::to_string(reinterpret_cast<uintptr_t>(this));
@@ -297,8 +311,6 @@ PtySession::PtySession(Sandbox& sandbox, RunOptions options, int columns,
                           (asan ? std::string(asan) + ":" : "") +
                           "verify_asan_link_order=0");
   }
-  std::vector<std::string> command = {RILK_BINARY};
-  command.insert(command.end(), options.args.begin(), options.args.end());
   std::vector<std::string> argv = sandbox.wrap(options, command);
 
   int err[2];

@@ -111,6 +111,9 @@ class PtySession {
  public:
   PtySession(Sandbox& sandbox, RunOptions options, int columns = 80,
              int rows = 24, bool log_writes = true);
+  // The same with `command` run in rilk's place (rilk itself as RILK_BINARY).
+  PtySession(Sandbox& sandbox, RunOptions options,
+             std::vector<std::string> command);
   ~PtySession();  // kills the program if it is still running
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -143,6 +146,9 @@ class PtySession {
   pid_t pid() const { return pid_; }
 
  private:
+  void start(Sandbox& sandbox, RunOptions options,
+             std::vector<std::string> command, int columns, int rows,
+             bool log_writes);
   void pump(int timeout_ms);
 
   int master_ = -1;
