@@ -7,7 +7,6 @@
 #include "picker/frame_writer.h"
 #include "terminal/console.h"
 #include "terminal/sequences.h"
-#include "terminal/signal_restore.h"
 
 namespace rilk {
 namespace {
@@ -172,9 +171,7 @@ PickResult pick(std::string_view label, const std::vector<std::string>& entries,
 PickResult pickOn(Console& console, std::string_view label,
                   const std::vector<std::string>& entries, int cursor,
                   int window_start) {
-  // Noted first: a signal from here on shows the cursor again.
-  noteCursorHidden(true);
-  (void)console.write(seq::kHideCursor);
+  console.hideCursor();
   FrameWriter writer([&console](std::string_view bytes) {
     return console.write(bytes).error;
   });
@@ -220,8 +217,7 @@ PickResult pickOn(Console& console, std::string_view label,
       break;
     }
   }
-  (void)console.write(seq::kShowCursor);
-  noteCursorHidden(false);
+  console.showCursor();
   (void)console.close();
   console.setKeyCallback(nullptr);  // it refers to this frame's locals
   return result;

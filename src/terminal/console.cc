@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "terminal/sequences.h"
+#include "terminal/signal_restore.h"
 #include "terminal/tty.h"
 #include "terminal/width.h"
 #include "utf8.h"
@@ -67,6 +68,7 @@ class TerminalConsole final : public Console {
                    (tty_->isTerminal(kStdout) || tty_->isTerminal(kStderr));
     width_seen_ = tty_->windowChanges();
     width_ = queryWidth();
+    stops_seen_ = tty_->stopsGivenBack();
   }
   ~TerminalConsole() override { (void)close(); }
 
@@ -76,6 +78,8 @@ class TerminalConsole final : public Console {
   ReadResult read() override;
   WriteResult write(std::string_view bytes) override;
   int width() override;
+  void hideCursor() override;
+  void showCursor() override;
   Error close() override;
 
  private:
@@ -88,7 +92,10 @@ class TerminalConsole final : public Console {
   };
 
   int queryWidth();
+  bool continuedAfterStop();
+  void takeTerminalBack();
   void processKey(KeyCode code);
+  void callBack(KeyCode code);
   void ownAction(KeyCode code);
   void suspend();
 
@@ -138,6 +145,8 @@ class TerminalConsole final : public Console {
   unsigned long width_seen_ = 0;  // window changes when width_ was asked
   bool interactive_ = false;
   bool reading_ = false;
+  bool cursor_hidden_ = false;
+  unsigned long stops_seen_ = 0;  // stops given back, as last looked at
   Search search_;
   EditLine killed_;
   bool suspended_ = false;
@@ -167,16 +176,19 @@ int TerminalConsole::width() {
 ReadResult TerminalConsole::read() {
   if (closed_ || finished_) return {"", consoleEof()};
   RawModeScope raw(*tty_);
+  if (continuedAfterStop() && cursor_hidden_) hideCursor();
   if (callback_) (void)callback_(EditLine{}, 0, key::kNone);
   redrawLine();
   reading_ = true;
   result_.reset();
 
   const KeyDecoder::Deliver deliver = [this](KeyCode code) {
+    if (continuedAfterStop()) takeTerminalBack();
     processKey(code);
     return !result_.has_value();
   };
   while (!result_) {
+    if (continuedAfterStop()) takeTerminalBack();
     // Bytes after the key that ends the read stay in pending_ for the
     // next read.
     pending_.erase(0, decoder_.feed(pending_, deliver));
@@ -217,23 +229,53 @@ void TerminalConsole::processKey(KeyCode code) {
   }
 
   ownAction(code);
-
-  if (callback_) {
-    // A copy, so that the callback may install another one.
-    KeyCallback callback = callback_;
-    KeyReply reply = callback(line_, cursor_, code);
-    if (reply.apply) {
-      redraw([&] {
-        line_ = std::move(reply.line);
-        cursor_ = std::clamp(reply.cursor, 0, length());
-      });
-    }
-  }
-
+  callBack(code);
   if (search_.on && !keepsSearch(code)) {
     leaveSearch(/*put_back=*/false);
     redrawLine();
   }
+}
+
+void TerminalConsole::callBack(KeyCode code) {
+  if (!callback_) return;
+  // A copy, so that the callback may install another one.
+  KeyCallback callback = callback_;
+  KeyReply reply = callback(line_, cursor_, code);
+  if (reply.apply) {
+    redraw([&] {
+      line_ = std::move(reply.line);
+      cursor_ = std::clamp(reply.cursor, 0, length());
+    });
+  }
+}
+
+bool TerminalConsole::continuedAfterStop() {
+  const unsigned long stops = tty_->stopsGivenBack();
+  if (stops == stops_seen_) return false;
+  stops_seen_ = stops;
+  return true;
+}
+
+// A stop from outside gave the terminal back in the middle of a read: raw
+// mode again, saving the mode the shell left, the cursor hidden again, and
+// the frame drawn anew by the callback's call with no key.
+void TerminalConsole::takeTerminalBack() {
+  tty_->enterRawMode();
+  if (cursor_hidden_) hideCursor();
+  callBack(key::kNone);
+}
+
+void TerminalConsole::hideCursor() {
+  // Noted first: a signal from here on shows the cursor again.
+  cursor_hidden_ = true;
+  noteCursorHidden(true);
+  putOwn(seq::kHideCursor);
+}
+
+void TerminalConsole::showCursor() {
+  putOwn(seq::kShowCursor);
+  cursor_hidden_ = false;
+  noteCursorHidden(false);
 }
 
 void TerminalConsole::ownAction(KeyCode code) {
@@ -408,9 +450,13 @@ void TerminalConsole::suspend() {
   eraseLine();
   if (!suspended_) {
     suspended_ = true;
+    // The shell gets the cursor while the job is stopped.
+    const bool hidden = cursor_hidden_;
+    if (hidden) showCursor();
     (void)tty_->leaveRawMode();
     tty_->stopJob();
     tty_->enterRawMode();  // saves the mode in force after the stop
+    if (hidden) hideCursor();
     suspended_ = false;
   }
   if (reading_) redrawLine();

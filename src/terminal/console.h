@@ -66,6 +66,10 @@ class Console {
   // Writes all of `bytes` to standard output in one write; wrapped around the
   // edit line while a read is in progress.
   virtual WriteResult write(std::string_view bytes) = 0;
+  // Hide or show the terminal cursor, each in one write, and keep the state
+  // for the suspension and for the signals that give the terminal back.
+  virtual void hideCursor() = 0;
+  virtual void showCursor() = 0;
   // The screen width that governs the erase sequence: columns, 0, or -1
   // when neither standard output nor standard error is a terminal.
   virtual int width() = 0;

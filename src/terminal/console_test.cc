@@ -34,7 +34,8 @@ const std::string kFrame = "[frame]";
 
 // The real terminal, with every write of standard output recorded. The stop
 // signal is not sent (it would stop the test runner's job); the terminal
-// mode in force at that moment is recorded instead.
+// mode in force at that moment, and the number of writes before it, are
+// recorded instead.
 class RecordingTty final : public Tty {
  public:
   RecordingTty(Writes* writes, std::vector<termios>* stops)
@@ -52,11 +53,15 @@ class RecordingTty final : public Tty {
     writes_->emplace_back(bytes);
     return real_->writeOutput(bytes);
   }
+  unsigned long stopsGivenBack() override { return real_->stopsGivenBack(); }
   void stopJob() override {
     struct termios mode;
     (void)::tcgetattr(STDIN_FILENO, &mode);
     stops_->push_back(mode);
+    writes_before_stop_.push_back(writes_->size());
   }
+
+  static inline std::vector<size_t> writes_before_stop_;
 
  private:
   std::unique_ptr<Tty> real_;
@@ -429,6 +434,26 @@ TEST_F(ConsoleTest, SuspendLeavesRawModeForTheStop) {
                              kE1, kSpaceBack, kE1, kSpaceBack, kE1}));
   EXPECT_EQ(codes_, (Codes{0, key::kSuspend, key::kEnter}));
   EXPECT_TRUE(result.error.ok());
+}
+
+// With the cursor hidden, the stop gets it shown and the continuation hides
+// it again, each in a write of its own, around raw mode.
+TEST_F(ConsoleTest, SuspendWithTheCursorHiddenShowsItForTheStop) {
+  const std::string kHide = "\x1b[?25l", kShow = "\x1b[?25h";
+  RecordingTty::writes_before_stop_.clear();
+  onPty([&] {
+    auto console = openConsole();
+    console->hideCursor();
+    console->setKeyCallback(pickerLike(*console, {"\x1a\r"}));
+    (void)console->read();
+    console->showCursor();
+  });
+  ASSERT_EQ(stops_.size(), 1u);
+  EXPECT_TRUE(sameMode(stops_[0], before_));
+  EXPECT_EQ(writes_, (Writes{kHide, kE1, kSpaceBack, kE1, kShow, kHide,
+                             kSpaceBack, kE1, kSpaceBack, kE1, kSpaceBack, kE1,
+                             kSpaceBack, kShow, kE1}));
+  EXPECT_EQ(RecordingTty::writes_before_stop_, std::vector<size_t>{5});
 }
 
 // A process ended by a signal while the terminal is raw or the cursor

@@ -9,6 +9,10 @@
 // run that never touches the terminal never installs them and an ignored
 // signal stays ignored.
 //
+// SIGTSTP from outside (kill -TSTP) gives the terminal back the same way
+// and then stops the process; once it is continued, stopsGivenBack() has
+// grown, and the console takes raw mode and the hidden cursor again.
+//
 // Call these from the thread that owns the terminal.
 #ifndef RILK_TERMINAL_SIGNAL_RESTORE_H_
 #define RILK_TERMINAL_SIGNAL_RESTORE_H_
@@ -25,6 +29,9 @@ void noteCursorHidden(bool hidden);
 // Call with the mode to put back right before standard input enters raw
 // mode (the attributes are copied), and with nullptr once it has left it.
 void noteRawMode(const struct termios* saved);
+
+// How many stops have given the terminal back so far.
+unsigned long stopsGivenBack();
 
 }  // namespace rilk
 

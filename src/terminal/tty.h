@@ -43,6 +43,10 @@ class Tty {
   // Stops the process's job with SIGTSTP; returns once it runs again, or at
   // once when the stop is discarded.
   virtual void stopJob() = 0;
+  // How many stops from outside (SIGTSTP) have given the terminal back; a
+  // change means the process has been continued since and takes the
+  // terminal again.
+  virtual unsigned long stopsGivenBack() = 0;
 };
 
 // The terminal of this process. From the first call on, the process counts

@@ -93,6 +93,8 @@ class PosixTty final : public Tty {
     (void)::kill(0, SIGTSTP);
   }
 
+  unsigned long stopsGivenBack() override { return rilk::stopsGivenBack(); }
+
  private:
   struct termios saved_ = {};
   bool has_saved_ = false;

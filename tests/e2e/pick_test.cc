@@ -388,5 +388,51 @@ TEST_F(PickModeTest, BrokenPipeGivesTheTerminalBack) {
   EXPECT_EQ(session.err(), "status " + std::to_string(128 + SIGPIPE) + "\n");
 }
 
+// A stopped picker gives the terminal back to the shell with the cursor
+// shown, whether it stops itself (Ctrl-Z) or is stopped (SIGTSTP). Brought
+// back with fg, it takes raw mode and hides the cursor again, redraws its
+// frame and goes on with the keys. The shell runs the job under job control,
+// as an interactive one does.
+TEST_F(PickModeTest, StoppedPickerGivesTheTerminalBack) {
+  seedSeven();
+  for (bool by_key : {true, false}) {
+    SCOPED_TRACE(by_key ? "Ctrl-Z" : "SIGTSTP");
+    PtySession session(sandbox_, {},
+                       {"sh", "-c",
+                        "set -m; \"$0\"; echo \"stopped $?\"; read line; "
+                        "fg; echo \"ended $?\"",
+                        RILK_BINARY});
+    ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+    const size_t before_stop = session.screen().size();
+    if (by_key) {
+      session.send("\x1a");
+    } else {
+      ASSERT_EQ(::kill(-session.foreground(), SIGTSTP), 0);
+    }
+    ASSERT_TRUE(session.waitFor("stopped " + std::to_string(128 + SIGTSTP),
+                                before_stop))
+        << session.screen();
+    const std::string stopped = session.screen().substr(before_stop);
+    EXPECT_TRUE(sameAttributes(session.attributes(), freshAttributes()));
+    EXPECT_NE(stopped.rfind(kShow), std::string::npos)
+        << testing::PrintToString(stopped);
+    EXPECT_EQ(stopped.find(kHide), std::string::npos)
+        << testing::PrintToString(stopped);
+
+    const size_t before_fg = session.screen().size();
+    session.send("\n");
+    ASSERT_TRUE(session.waitFor(kHide, before_fg)) << session.screen();
+    const size_t hidden = session.screen().find(kHide, before_fg);
+    ASSERT_TRUE(session.waitFor("/p5", hidden)) << session.screen();
+    session.send(kDown);
+    ASSERT_TRUE(session.waitFor(activeRow(" ", "/p2"), hidden))
+        << session.screen();
+    session.send("\r");
+    EXPECT_EQ(session.wait(), 0);
+    EXPECT_NE(session.screen().find("ended 0", hidden), std::string::npos);
+    EXPECT_EQ(session.err(), "/p2\n");
+  }
+}
+
 }  // namespace
 }  // namespace rilk::test

@@ -477,6 +477,8 @@ void PtySession::resize(int columns, int rows) {
   ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
+pid_t PtySession::foreground() const { return ::tcgetpgrp(master_); }
+
 termios freshAttributes() {
   termios t = {};
   int master, slave;

@@ -143,6 +143,8 @@ class PtySession {
   // The terminal's attributes as the program sees them.
   termios attributes() const;
   void resize(int columns, int rows);
+  // The terminal's foreground process group: the running job.
+  pid_t foreground() const;
   pid_t pid() const { return pid_; }
 
  private:
