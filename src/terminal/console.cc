@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "terminal/sequences.h"
-#include "terminal/signal_restore.h"
 #include "terminal/tty.h"
 #include "terminal/width.h"
 #include "utf8.h"
@@ -268,14 +267,14 @@ void TerminalConsole::takeTerminalBack() {
 void TerminalConsole::hideCursor() {
   // Noted first: a signal from here on shows the cursor again.
   cursor_hidden_ = true;
-  noteCursorHidden(true);
+  tty_->noteCursorHidden(true);
   putOwn(seq::kHideCursor);
 }
 
 void TerminalConsole::showCursor() {
   putOwn(seq::kShowCursor);
   cursor_hidden_ = false;
-  noteCursorHidden(false);
+  tty_->noteCursorHidden(false);
 }
 
 void TerminalConsole::ownAction(KeyCode code) {

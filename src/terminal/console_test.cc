@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "io.h"
-#include "terminal/signal_restore.h"
 #include "terminal/tty.h"
 
 namespace rilk {
@@ -54,6 +53,9 @@ class RecordingTty final : public Tty {
     return real_->writeOutput(bytes);
   }
   unsigned long stopsGivenBack() override { return real_->stopsGivenBack(); }
+  void noteCursorHidden(bool hidden) override {
+    real_->noteCursorHidden(hidden);
+  }
   void stopJob() override {
     struct termios mode;
     (void)::tcgetattr(STDIN_FILENO, &mode);
@@ -481,7 +483,8 @@ TEST_F(ConsoleTest, FatalSignalGivesTheTerminalBack) {
         });
         (void)console->read();
       } else {
-        noteCursorHidden(true);
+        auto console = Console::open();
+        console->hideCursor();
         (void)writeAll(ready[1], "r");
         for (;;) ::pause();
       }
