@@ -19,13 +19,12 @@
 #include <vector>
 
 #include "error.h"
+#include "terminal/edit_line.h"
 #include "terminal/keys.h"
 
 namespace rilk {
 
 class Tty;
-
-using EditLine = std::vector<KeyCode>;
 
 struct KeyReply {
   EditLine line;   // replacement edit line
