@@ -508,5 +508,37 @@ TEST_F(ConsoleTest, FatalSignalGivesTheTerminalBack) {
   }
 }
 
+// A terminal on which writing and restoring the mode fail with one errno;
+// input ends at once.
+class FailingTty final : public Tty {
+ public:
+  explicit FailingTty(int err) : err_(err) {}
+  bool isTerminal(int) override { return false; }
+  int columns(int) override { return 80; }
+  unsigned long windowChanges() override { return 0; }
+  void enterRawMode() override {}
+  int leaveRawMode() override { return err_; }
+  long readInput(char*, size_t, int*) override { return 0; }
+  WriteOutcome writeOutput(std::string_view bytes) override {
+    return {bytes.size() / 2, err_};
+  }
+  void stopJob() override {}
+  unsigned long stopsGivenBack() override { return 0; }
+  void noteCursorHidden(bool) override {}
+
+ private:
+  int err_;
+};
+
+TEST(ConsoleErrorTest, FailedWriteAndRestoreReadAsTheSystemSays) {
+  auto console = Console::open(std::make_unique<FailingTty>(EIO));
+  const WriteResult written = console->write("abcd");
+  EXPECT_EQ(written.count, 2u);
+  EXPECT_EQ(written.error.text(), "write standard output: input/output error");
+  EXPECT_EQ(console->close().text(),
+            "restore terminal mode: input/output error");
+  EXPECT_TRUE(console->close().ok());  // the second close does nothing
+}
+
 }  // namespace
 }  // namespace rilk
