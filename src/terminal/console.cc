@@ -158,8 +158,15 @@ int TerminalConsole::width() {
 
 ReadResult TerminalConsole::read() {
   if (closed_ || finished_) return {"", consoleEof()};
+  bool continued = continuedAfterStop();  // stopped between reads
   RawModeScope raw(*tty_);
-  if (continuedAfterStop() && cursor_hidden_) hideCursor();
+  if (continuedAfterStop()) {
+    // Stopped while entering raw mode (from the background, rilk &): the
+    // mode did not take, or was given back.
+    tty_->enterRawMode();
+    continued = true;
+  }
+  if (continued && cursor_hidden_) hideCursor();
   if (callback_) (void)callback_(EditLine{}, 0, key::kNone);
   redrawLine();
   reading_ = true;

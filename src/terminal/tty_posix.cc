@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "terminal/sequences.h"
 
@@ -21,13 +22,15 @@ namespace {
 // the process by the same signal with its default action; SIGTSTP from
 // outside does the same and stops the process, and once it is continued
 // stops_given_back has grown, so that the console takes the terminal again.
+// SIGTTIN and SIGTTOU, which stop a job that touches the terminal from the
+// background (rilk &), give back the cursor the same way.
 // The handlers use only async-signal-safe calls and never wait for the
 // terminal. They are installed the first time either state begins, and only
 // over signals whose disposition is the default, so a run that never touches
 // the terminal never installs them and an ignored signal stays ignored.
 
-constexpr int kRestoringSignals[] = {SIGINT,  SIGHUP,  SIGTERM,
-                                     SIGQUIT, SIGPIPE, SIGTSTP};
+constexpr int kRestoringSignals[] = {SIGINT,  SIGHUP,  SIGTERM, SIGQUIT,
+                                     SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Read by the handler. saved_mode is complete before raw_mode is set.
 struct termios saved_mode;
@@ -52,9 +55,11 @@ void showCursorNow() {
 }
 
 // Whether there was anything to give back.
-bool giveTerminalBack() {
+bool giveTerminalBack(bool with_mode) {
   if (!raw_mode && !cursor_hidden) return false;
-  if (raw_mode) (void)::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  if (with_mode && raw_mode) {
+    (void)::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  }
   showCursorNow();
   return true;
 }
@@ -77,7 +82,10 @@ void takeDefaultAction(int sig) {
 
 void restoreAndAct(int sig) {
   const int saved_errno = errno;
-  const bool gave_back = giveTerminalBack();
+  // SIGTTIN and SIGTTOU stop a process in the background, which has not
+  // changed the mode: the shell's mode stands, and only the cursor is
+  // given back.
+  const bool gave_back = giveTerminalBack(sig != SIGTTIN && sig != SIGTTOU);
   takeDefaultAction(sig);
   // Only the stop signal comes back here, once the process is continued.
   (void)::sigaction(sig, &restoring, nullptr);
@@ -134,6 +142,32 @@ void countWindowChangesOnce() {
   (void)::sigaction(SIGWINCH, &act, nullptr);
 }
 
+struct termios rawFrom(const struct termios& saved) {
+  struct termios raw = saved;
+  // No break to SIGINT, no parity marks, no 8th-bit strip, no CR/NL
+  // translation on input (Return arrives as 13), no Ctrl-S/Ctrl-Q flow
+  // control.
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP |
+                                        INLCR | IGNCR | ICRNL | IXON);
+  // No echo, no line buffering, no signals from Ctrl-C, Ctrl-Z and Ctrl-\,
+  // no Ctrl-V literal-next.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  // Eight-bit characters, no parity.
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  // A read returns as soon as one byte is there, with no timer.
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // Output flags stay: OPOST keeps turning "\n" into CR LF.
+  return raw;
+}
+
+bool sameMode(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
 class PosixTty final : public Tty {
  public:
   bool isTerminal(int fd) override {
@@ -152,27 +186,20 @@ class PosixTty final : public Tty {
   }
 
   void enterRawMode() override {
-    has_saved_ = ::tcgetattr(STDIN_FILENO, &saved_) == 0;
-    if (!has_saved_) return;
-    struct termios raw = saved_;
-    // No break to SIGINT, no parity marks, no 8th-bit strip, no CR/NL
-    // translation on input (Return arrives as 13), no Ctrl-S/Ctrl-Q flow
-    // control.
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP |
-                                          INLCR | IGNCR | ICRNL | IXON);
-    // No echo, no line buffering, no signals from Ctrl-C, Ctrl-Z and Ctrl-\,
-    // no Ctrl-V literal-next.
-    raw.c_lflag &=
-        ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    // Eight-bit characters, no parity.
-    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    // A read returns as soon as one byte is there, with no timer.
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    // Output flags stay: OPOST keeps turning "\n" into CR LF.
+    struct termios now;
+    has_saved_ = ::tcgetattr(STDIN_FILENO, &now) == 0;
+    if (!has_saved_) {
+      in_raw_ = false;
+      return;
+    }
+    // Entered again while its own raw mode still stands (a stop from
+    // outside came in the middle of entering it): the mode to put back stays
+    // the one from before.
+    if (!in_raw_ || !sameMode(now, raw_)) saved_ = now;
+    raw_ = rawFrom(saved_);
     recordRawMode(&saved_);
-    (void)::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    (void)::tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
+    in_raw_ = true;
   }
 
   int leaveRawMode() override {
@@ -180,6 +207,7 @@ class PosixTty final : public Tty {
     int err = 0;
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &saved_) != 0) err = errno;
     recordRawMode(nullptr);
+    in_raw_ = false;
     return err;
   }
 
@@ -212,6 +240,8 @@ class PosixTty final : public Tty {
  private:
   struct termios saved_ = {};
   bool has_saved_ = false;
+  struct termios raw_ = {};  // the mode last set, while in_raw_
+  bool in_raw_ = false;
 };
 
 }  // namespace

@@ -361,7 +361,8 @@ TEST_F(PickModeTest, RestoringHandlersComeBeforeTheTerminalChanges) {
   const auto raw = first("tcsetattr");
   ASSERT_LT(hide, std::ssize(calls));
   ASSERT_LT(raw, std::ssize(calls));
-  for (int sig : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) {
+  for (int sig :
+       {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
     SCOPED_TRACE(sig);
     const auto installed = first("sigaction " + std::to_string(sig));
     EXPECT_LT(installed, hide);
@@ -389,33 +390,43 @@ TEST_F(PickModeTest, BrokenPipeGivesTheTerminalBack) {
 }
 
 // A stopped picker gives the terminal back to the shell with the cursor
-// shown, whether it stops itself (Ctrl-Z) or is stopped (SIGTSTP). Brought
-// back with fg, it takes raw mode and hides the cursor again, redraws its
+// shown, whether it stops itself (Ctrl-Z), is stopped (SIGTSTP) or stops for
+// touching the terminal from the background (rilk &). Brought to the
+// foreground with fg, it takes raw mode and hides the cursor again, draws its
 // frame and goes on with the keys. The shell runs the job under job control,
 // as an interactive one does.
 TEST_F(PickModeTest, StoppedPickerGivesTheTerminalBack) {
+  enum class Stop { kKey, kSignal, kBackground };
+  const std::string kForeground =
+      "set -m; \"$0\"; echo \"stopped $?\"; read line; fg; echo \"ended $?\"";
+  const std::string kBackground =
+      "set -m; \"$0\" & read line; fg; echo \"ended $?\"";
   seedSeven();
-  for (bool by_key : {true, false}) {
-    SCOPED_TRACE(by_key ? "Ctrl-Z" : "SIGTSTP");
-    PtySession session(sandbox_, {},
-                       {"sh", "-c",
-                        "set -m; \"$0\"; echo \"stopped $?\"; read line; "
-                        "fg; echo \"ended $?\"",
-                        RILK_BINARY});
-    ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
-    const size_t before_stop = session.screen().size();
-    if (by_key) {
-      session.send("\x1a");
-    } else {
+  for (Stop stop : {Stop::kKey, Stop::kSignal, Stop::kBackground}) {
+    SCOPED_TRACE(static_cast<int>(stop));
+    const bool background = stop == Stop::kBackground;
+    PtySession session(
+        sandbox_, {},
+        {"sh", "-c", background ? kBackground : kForeground, RILK_BINARY});
+    // In the background rilk hides the cursor and stops as it enters raw
+    // mode, before its first frame.
+    ASSERT_TRUE(session.waitFor(background ? kHide : "/p5"))
+        << session.screen();
+    const size_t before_stop =
+        background ? session.screen().find(kHide) + kHide.size()
+                   : session.screen().size();
+    if (stop == Stop::kKey) session.send("\x1a");
+    if (stop == Stop::kSignal) {
       ASSERT_EQ(::kill(-session.foreground(), SIGTSTP), 0);
     }
-    ASSERT_TRUE(session.waitFor("stopped " + std::to_string(128 + SIGTSTP),
-                                before_stop))
-        << session.screen();
+    ASSERT_TRUE(session.waitFor(kShow, before_stop)) << session.screen();
+    if (!background) {
+      ASSERT_TRUE(session.waitFor("stopped " + std::to_string(128 + SIGTSTP),
+                                  before_stop))
+          << session.screen();
+    }
     const std::string stopped = session.screen().substr(before_stop);
     EXPECT_TRUE(sameAttributes(session.attributes(), freshAttributes()));
-    EXPECT_NE(stopped.rfind(kShow), std::string::npos)
-        << testing::PrintToString(stopped);
     EXPECT_EQ(stopped.find(kHide), std::string::npos)
         << testing::PrintToString(stopped);
 
