@@ -45,9 +45,9 @@ class Tty {
   // Stops the process's job with SIGTSTP; returns once it runs again, or at
   // once when the stop is discarded.
   virtual void stopJob() = 0;
-  // How many stops from outside (SIGTSTP) have given the terminal back; a
-  // change means the process has been continued since and takes the
-  // terminal again.
+  // How many stops from outside (SIGTSTP, SIGTTIN, SIGTTOU) have given the
+  // terminal back; a change means the process has been continued since and
+  // takes the terminal again.
   virtual unsigned long stopsGivenBack() = 0;
   // Records whether the cursor is hidden, for the signals that give the
   // terminal back: call with true right before the hide sequence is written
