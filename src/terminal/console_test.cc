@@ -37,8 +37,12 @@ const std::string kFrame = "[frame]";
 // recorded instead.
 class RecordingTty final : public Tty {
  public:
-  RecordingTty(Writes* writes, std::vector<termios>* stops)
-      : real_(systemTty()), writes_(writes), stops_(stops) {}
+  RecordingTty(Writes* writes, std::vector<termios>* stops,
+               std::vector<size_t>* writes_before_stop)
+      : real_(systemTty()),
+        writes_(writes),
+        stops_(stops),
+        writes_before_stop_(writes_before_stop) {}
 
   bool isTerminal(int fd) override { return real_->isTerminal(fd); }
   int columns(int fd) override { return real_->columns(fd); }
@@ -60,15 +64,14 @@ class RecordingTty final : public Tty {
     struct termios mode;
     (void)::tcgetattr(STDIN_FILENO, &mode);
     stops_->push_back(mode);
-    writes_before_stop_.push_back(writes_->size());
+    writes_before_stop_->push_back(writes_->size());
   }
-
-  static inline std::vector<size_t> writes_before_stop_;
 
  private:
   std::unique_ptr<Tty> real_;
   Writes* writes_;
   std::vector<termios>* stops_;
+  std::vector<size_t>* writes_before_stop_;
 };
 
 bool sameMode(const termios& a, const termios& b) {
@@ -122,7 +125,8 @@ class ConsoleTest : public testing::Test {
   }
 
   std::unique_ptr<Console> openConsole() {
-    return Console::open(std::make_unique<RecordingTty>(&writes_, &stops_));
+    return Console::open(std::make_unique<RecordingTty>(&writes_, &stops_,
+                                                        &writes_before_stop_));
   }
 
   void setColumns(int columns) {
@@ -181,6 +185,7 @@ class ConsoleTest : public testing::Test {
   struct termios before_ = {};
   Writes writes_;
   std::vector<termios> stops_;
+  std::vector<size_t> writes_before_stop_;
   Codes codes_;
   std::vector<termios> raw_at_start_;
 };
@@ -442,7 +447,6 @@ TEST_F(ConsoleTest, SuspendLeavesRawModeForTheStop) {
 // it again, each in a write of its own, around raw mode.
 TEST_F(ConsoleTest, SuspendWithTheCursorHiddenShowsItForTheStop) {
   const std::string kHide = "\x1b[?25l", kShow = "\x1b[?25h";
-  RecordingTty::writes_before_stop_.clear();
   onPty([&] {
     auto console = openConsole();
     console->hideCursor();
@@ -455,7 +459,7 @@ TEST_F(ConsoleTest, SuspendWithTheCursorHiddenShowsItForTheStop) {
   EXPECT_EQ(writes_, (Writes{kHide, kE1, kSpaceBack, kE1, kShow, kHide,
                              kSpaceBack, kE1, kSpaceBack, kE1, kSpaceBack, kE1,
                              kSpaceBack, kShow, kE1}));
-  EXPECT_EQ(RecordingTty::writes_before_stop_, std::vector<size_t>{5});
+  EXPECT_EQ(writes_before_stop_, std::vector<size_t>{5});
 }
 
 // A process ended by a signal while the terminal is raw or the cursor
