@@ -319,30 +319,35 @@ TEST_F(PickModeTest, TerminationSignalGivesTheTerminalBack) {
 
 // A terminal that takes no more output (a stalled connection, a paused
 // terminal) leaves rilk blocked in the write of a frame; a termination signal
-// must still end it at once, and give the terminal mode back.
+// must still end it at once, and give the terminal mode back. A reader that
+// has stalled leaves a little room in the terminal's buffers now and then; a
+// paused one leaves none.
 TEST_F(PickModeTest, TerminationSignalEndsARunBlockedOnItsOutput) {
   seedSeven();
-  PtySession session(sandbox_, {});
-  ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
-  // From here on the terminal's output is paused and nobody reads it. Each
-  // 'j' draws a frame, so rilk blocks writing one and stops taking keys; once
-  // the keyboard has been refused for a while, it is blocked.
-  session.pauseOutput();
-  const std::string keys(4096, 'j');
-  auto refused_since = std::chrono::steady_clock::now();
-  for (;;) {
-    const auto now = std::chrono::steady_clock::now();
-    if (session.offer(keys) > 0) {
-      refused_since = now;
-    } else if (now - refused_since > std::chrono::milliseconds(300)) {
-      break;
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "stalled");
+    PtySession session(sandbox_, {});
+    ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+    // From here on nobody reads the terminal. Each 'j' draws a frame, so
+    // rilk blocks writing one and stops taking keys; once the keyboard has
+    // been refused for a while, it is blocked.
+    if (paused) session.pauseOutput();
+    const std::string keys(4096, 'j');
+    auto refused_since = std::chrono::steady_clock::now();
+    for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      if (session.offer(keys) > 0) {
+        refused_since = now;
+      } else if (now - refused_since > std::chrono::milliseconds(300)) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::kill(session.pid(), SIGTERM), 0);
+    ASSERT_TRUE(endsWithin(session.pid(), 1000));
+    EXPECT_TRUE(sameAttributes(session.attributes(), freshAttributes()));
+    EXPECT_EQ(session.wait(), 128 + SIGTERM);
   }
-  ASSERT_EQ(::kill(session.pid(), SIGTERM), 0);
-  ASSERT_TRUE(endsWithin(session.pid(), 1000));
-  EXPECT_TRUE(sameAttributes(session.attributes(), freshAttributes()));
-  EXPECT_EQ(session.wait(), 128 + SIGTERM);
 }
 
 // The restoring handlers are in place before the cursor is hidden and before
