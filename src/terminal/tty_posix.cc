@@ -162,6 +162,17 @@ struct termios rawFrom(const struct termios& saved) {
   return raw;
 }
 
+// tcsetattr on standard input, again after a stop that interrupted it: a
+// job stopped for changing the mode from the background changes it once it
+// is continued in the foreground.
+int setMode(const struct termios& mode) {
+  int rc;
+  do {
+    rc = ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
 bool sameMode(const struct termios& a, const struct termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
          a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -198,14 +209,14 @@ class PosixTty final : public Tty {
     if (!in_raw_ || !sameMode(now, raw_)) saved_ = now;
     raw_ = rawFrom(saved_);
     recordRawMode(&saved_);
-    (void)::tcsetattr(STDIN_FILENO, TCSANOW, &raw_);
+    (void)setMode(raw_);
     in_raw_ = true;
   }
 
   int leaveRawMode() override {
     if (!has_saved_) return 0;
     int err = 0;
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &saved_) != 0) err = errno;
+    if (setMode(saved_) != 0) err = errno;
     recordRawMode(nullptr);
     in_raw_ = false;
     return err;
