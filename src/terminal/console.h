@@ -57,6 +57,9 @@ class Console {
   static std::unique_ptr<Console> open(std::unique_ptr<Tty> tty);
   virtual ~Console() = default;
 
+  // The callback gets every key after the console's own action, and code 0
+  // (key::kNone) at the start of each read and when the process has been
+  // continued after a stop from outside, so that it draws its screen anew.
   virtual void setKeyCallback(KeyCallback callback) = 0;
   // Blocks until Enter or Line feed (the line, no error), Interrupt (the
   // line, consoleInterrupt()) or end of input (empty, consoleEof()).
