@@ -48,8 +48,10 @@ void showCursorNow() {
   if (flags < 0) return;
   const bool blocking = (flags & O_NONBLOCK) == 0;
   if (blocking) (void)::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
-  (void)::write(STDOUT_FILENO, seq::kShowCursor.data(),
-                seq::kShowCursor.size());
+  // What did not go out is dropped: there is no second attempt.
+  const ssize_t written = ::write(STDOUT_FILENO, seq::kShowCursor.data(),
+                                  seq::kShowCursor.size());
+  (void)written;
   // The flag belongs to the open file, which others share.
   if (blocking) (void)::fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
