@@ -30,6 +30,16 @@ Error exec(Database& db, std::string_view sql) {
   return {};
 }
 
+// exec() for a statement that makes one schema object. Another first run
+// may have made that object since run control found the file missing; a
+// statement that fails only because the object is there counts as done.
+Error execUnlessMade(Database& db, std::string_view sql,
+                     std::string_view already_exists) {
+  Error e = exec(db, sql);
+  if (!e.ok() && e.text() == already_exists) return {};
+  return e;
+}
+
 }  // namespace
 
 std::string cleanPath(std::string_view path) {
@@ -74,8 +84,11 @@ Result<std::string> dbPath() {
 }
 
 Error create(Database& db) {
-  if (Error e = exec(db, kCreateTable); !e.ok()) return e;
-  return exec(db, kCreateIndex);
+  if (Error e = execUnlessMade(db, kCreateTable, "table dirs already exists");
+      !e.ok()) {
+    return e;
+  }
+  return execUnlessMade(db, kCreateIndex, "index idx already exists");
 }
 
 Error dirInsert(Database& db, std::string_view dir) {

@@ -346,11 +346,41 @@ TEST_F(StoreTest, FilesThatAreNoStore) {
   Database db(other);
   EXPECT_EQ(dirInsert(db, "/a").text(), "no such table: dirs");
   EXPECT_EQ(dirList(db).error.text(), "no such table: dirs");
+}
 
-  // A schema that is there already.
-  seed(path_ + "2", {"/a"});
-  Database twice(path_ + "2");
-  EXPECT_EQ(create(twice).text(), "table dirs already exists");
+// What create() finds in place when another run got there first: its own
+// objects are taken as made, and only they.
+TEST_F(StoreTest, CreateOverWhatIsThereAlready) {
+  constexpr char kTable[] = "CREATE TABLE dirs\n    (dir text, date text)";
+  constexpr char kIndex[] = "CREATE UNIQUE INDEX\n    idx ON dirs (dir)";
+  struct Case {
+    const char* name;
+    std::string schema;  // made before create() runs
+    const char* error;   // of create()
+    std::vector<std::string> objects;  // afterwards, type|name
+  };
+  const Case cases[] = {
+      {"the whole schema", std::string(kTable) + ";" + kIndex, "",
+       {"index|idx", "table|dirs"}},
+      {"the table alone", kTable, "", {"index|idx", "table|dirs"}},
+      {"a view named dirs", "CREATE VIEW dirs AS SELECT 1",
+       "view dirs already exists", {"view|dirs"}},
+      {"an index named dirs", "CREATE TABLE t (x); CREATE INDEX dirs ON t (x)",
+       "there is already an index named dirs", {"index|dirs", "table|t"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_ + "/" + std::to_string(n++) + ".db";
+    Sql(path).exec(c.schema);
+    {
+      Database db(path);
+      EXPECT_EQ(create(db).text(), c.error);
+    }
+    EXPECT_EQ(Sql(path).column("SELECT type || '|' || name FROM sqlite_master "
+                               "ORDER BY type, name"),
+              c.objects);
+  }
 }
 
 TEST_F(StoreTest, FilesThatCannotBeOpened) {
