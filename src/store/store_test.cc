@@ -49,7 +49,8 @@ class StoreTest : public testing::Test {
 
   // A file with the schema and one row per directory, the first listed
   // the newest, one second apart.
-  void seed(const std::string& path, const std::vector<std::string>& dirs) {
+  static void seed(const std::string& path,
+                   const std::vector<std::string>& dirs) {
     {
       Database db(path);
       ASSERT_TRUE(create(db).ok());
@@ -256,8 +257,8 @@ TEST_F(StoreTest, NullDirectoryFailsTheListing) {
 }
 
 TEST_F(StoreTest, SteppingErrorFailsTheListing) {
-  std::vector<std::string> dirs;
-  for (int i = 0; i < 50; ++i) dirs.push_back("/d" + std::to_string(i));
+  std::vector<std::string> dirs(50);
+  for (int i = 0; i < 50; ++i) dirs[i] = "/d" + std::to_string(i);
   seed(path_, dirs);
   // Page 2 is the table's root: the schema still reads, the rows do not.
   std::string bytes = readFile(path_).value_or("");

@@ -35,8 +35,8 @@ Down key to the complete redrawn frame
 | pick mode / floor-list <= 1.05 at N = 1000 |
 | key-to-frame p99 < 1 ms |
 ROWS
-# The peers are installed by the runner when it can; without them their
-# rows say so.
+# The peers are measured when scripts/setup has installed them; without
+# them their rows say so.
 for peer in "zoxide add DIR" "autojump -a DIR" "fasd -A DIR" \
   "zoxide query -l" "autojump -s" "fasd -d -l"; do
   grep -qF -- "| $peer |" <<<"$output" ||

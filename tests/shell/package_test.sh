@@ -9,6 +9,12 @@ build=$1
 # dpkg looks for its helpers (ldconfig among them) in the sbin directories.
 export PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
 
+# dpkg will not touch even a scratch root for an ordinary user.
+if ((EUID != 0)); then
+  echo "SKIP: installing into a dpkg root needs root"
+  exit 77
+fi
+
 for tool in cpack dpkg dpkg-deb; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed"
