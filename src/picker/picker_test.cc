@@ -47,7 +47,7 @@ class FakeConsole : public Console {
     callback_ = std::move(callback);
   }
   ReadResult read() override {
-    log.push_back("<read>");
+    log.emplace_back("<read>");
     if (next_read_ == reads.size()) {
       ADD_FAILURE() << "read after the last scripted one";
       return {"", consoleEof()};
@@ -66,7 +66,7 @@ class FakeConsole : public Console {
   }
   int width() override { return screen_width; }
   Error close() override {
-    log.push_back("<close>");
+    log.emplace_back("<close>");
     return Error();
   }
 
@@ -77,6 +77,7 @@ class FakeConsole : public Console {
 
 std::vector<std::string> dirs(int n) {
   std::vector<std::string> out;
+  out.reserve(n);
   for (int i = 0; i < n; ++i) out.push_back("/d" + std::to_string(i));
   return out;
 }
