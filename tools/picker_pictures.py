@@ -483,8 +483,11 @@ def render(chromium, html_path, png_path, width, height, scale, profile):
                f"--screenshot={png_path}", "file://" + html_path]
     if os.geteuid() == 0:
         command.insert(1, "--no-sandbox")
+    # Its caches and settings go to the profile too, not the caller's home.
+    env = dict(os.environ, HOME=profile, XDG_CACHE_HOME=profile,
+               XDG_CONFIG_HOME=profile)
     result = subprocess.run(command, capture_output=True, text=True,
-                            timeout=120)
+                            timeout=120, env=env)
     if result.returncode != 0 or not os.path.exists(png_path):
         raise Failure(f"chromium failed ({result.returncode}):\n" +
                       result.stderr[-2000:])
