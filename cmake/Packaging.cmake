@@ -5,7 +5,8 @@
 # file. fish's vendor_conf.d would turn it on for every user of the machine,
 # and zsh's site-functions holds autoloaded functions, not scripts to source.
 install(FILES man/rilk.1 DESTINATION share/man/man1)
-install(FILES shell/rilk.bash shell/rilk.zsh shell/rilk.fish
+install(FILES shell/rilk.bash shell/rilk.zsh shell/rilk.fish shell/rilk.sh
+              shell/rilk.elv shell/rilk.xsh
         DESTINATION share/rilk)
 install(FILES LICENSE DESTINATION share/doc/rilk RENAME copyright)
 

@@ -6,26 +6,53 @@
 # which the directory has changed, and defines the command `rj` (another
 # name can be set in RILK_JUMP before sourcing) that shows the picker and
 # changes to the chosen directory.
+#
+# Nothing here depends on the user's shell options: comparisons are plain
+# string tests (nocasematch reaches [[ == ]] and case), no word is globbed,
+# every variable is read with a default (set -u), and the hook always
+# succeeds (set -e).
 
 # Records $PWD when it differs from the directory recorded last. A failure
 # is reported once; the same report is not repeated until a recording has
-# succeeded again. The exit status of the user's last command is handed on
-# untouched to the rest of the prompt.
+# succeeded again or the report changes. It runs last in PROMPT_COMMAND,
+# and bash gives the prompt and the next command the user's own $?.
 __rilk_record() {
-  local rc=$? err
-  if [[ $PWD != "${__rilk_last_dir-}" ]]; then
-    __rilk_last_dir=$PWD
-    # The sentinel keeps the report's trailing newlines.
-    err=$(command rilk -add 2>&1 </dev/null >/dev/null; printf x)
-    err=${err%x}
-    if [[ -z $err ]]; then
-      __rilk_last_error=
-    elif [[ $err != "${__rilk_last_error-}" ]]; then
-      __rilk_last_error=$err
-      printf '%s' "$err" >&2
-    fi
+  local err
+  [ "$PWD" = "${__rilk_last_dir-}" ] && return 0
+  __rilk_last_dir=$PWD
+  # The sentinel keeps the report's trailing newlines.
+  err=$(command rilk -add 2>&1 </dev/null >/dev/null; printf x)
+  err=${err%x}
+  if [ -z "$err" ]; then
+    __rilk_last_error=
+  elif [ "$err" != "${__rilk_last_error-}" ]; then
+    __rilk_last_error=$err
+    printf 'rilk: recording %s failed: %s\n' "$(__rilk_visible "$PWD")" \
+      "$(__rilk_visible "${err%$'\n'}")" >&2
   fi
-  return "$rc"
+  return 0
+}
+
+# Prints $1 with each control character as ^X (^[ for ESC, ^? for DEL), so
+# that a report cannot move the cursor or change the terminal.
+__rilk_visible() {
+  local LC_ALL=C s=$1 out= c i code
+  for ((i = 0; i < ${#s}; i++)); do
+    c=${s:i:1}
+    case $c in
+      [[:cntrl:]])
+        printf -v code %d "'$c"
+        if [ "$code" = 127 ]; then
+          out+='^?'
+        else
+          printf -v c "\\$(printf %03o $((code + 64)))"
+          out+=^$c
+        fi
+        ;;
+      *) out+=$c ;;
+    esac
+  done
+  printf %s "$out"
 }
 
 # Shows the picker on the terminal and changes to the chosen directory. The
@@ -33,42 +60,49 @@ __rilk_record() {
 # the result line or the report arrives, is captured. The user's own cancel
 # (Ctrl-C, Ctrl-D) returns 1 without a word; any other failure prints the
 # report and returns rilk's status.
+#
+# rilk runs with the stop signal ignored: the picker's Ctrl-Z, which would
+# stop a job that the shell cannot resume from inside a command
+# substitution, does nothing.
 __rilk_jump() {
   local out rc dir
   # The status rides after the last "/" so that no trailing newline of the
   # output is lost to the command substitution.
-  { out=$(command rilk 2>&1 >&3 3>&-; printf '/%d' "$?"); } 3>&1
+  { out=$(trap '' TSTP; command rilk 2>&1 >&3 3>&-; printf '/%d' "$?"); } 3>&1
   rc=${out##*/}
   out=${out%/*}
-  if [[ $rc == 0 ]]; then
-    # The result line is the directory and exactly one newline.
+  if [ "$rc" = 0 ]; then
+    # The result line is the directory and exactly one newline. A relative
+    # name is taken from here, not from CDPATH.
     dir=${out%$'\n'}
+    case $dir in /*) ;; *) dir=./$dir ;; esac
     builtin cd -- "$dir"
     return
   fi
-  case $out in
-    $'panic: ^C\n'* | $'panic: ^D\n'*) return 1 ;;
-  esac
+  if [ "$out" = $'panic: ^C\n' ] || [ "$out" = $'panic: ^D\n' ]; then
+    return 1
+  fi
   printf '%s' "$out" >&2
   return "$rc"
 }
 
 __rilk_install() {
-  local name=${RILK_JUMP-rj}
-  if [[ $name =~ ^[A-Za-z_][A-Za-z0-9_-]*$ ]]; then
+  local name=${RILK_JUMP-rj} re='^[A-Za-z_][A-Za-z0-9_-]*$'
+  if [[ $name =~ $re ]]; then
     eval "$name() { __rilk_jump; }"
   else
     printf 'rilk: RILK_JUMP is not a usable command name: %q\n' "$name" >&2
   fi
 
-  # Runs first, so that it sees the user's last status and passes it on.
   # Element 0 of an array is the one element that bash before 5.1 runs.
   local first=${PROMPT_COMMAND[0]-}
-  [[ $first == __rilk_record || $first == __rilk_record$'\n'* ]] && return
+  case $first in
+    __rilk_record | *$'\n'__rilk_record) return 0 ;;
+  esac
   if [[ $(declare -p PROMPT_COMMAND 2>/dev/null) == 'declare -a'* ]]; then
-    PROMPT_COMMAND[0]=__rilk_record${first:+$'\n'$first}
+    PROMPT_COMMAND[0]=${first:+$first$'\n'}__rilk_record
   else
-    PROMPT_COMMAND=__rilk_record${first:+$'\n'$first}
+    PROMPT_COMMAND=${first:+$first$'\n'}__rilk_record
   fi
 }
 __rilk_install

@@ -9,7 +9,7 @@
 
 # Records $PWD when it differs from the directory recorded last. A failure
 # is reported once; the same report is not repeated until a recording has
-# succeeded again.
+# succeeded again or the report changes.
 function __rilk_record --on-variable PWD
     test "$PWD" = "$__rilk_last_dir"; and return 0
     set -g __rilk_last_dir $PWD
@@ -25,9 +25,20 @@ function __rilk_record --on-variable PWD
         set -g __rilk_last_error
     else if test "$err" != "$__rilk_last_error"
         set -g __rilk_last_error $err
-        printf '%s' "$err" >&2
+        printf 'rilk: recording %s failed: %s\n' \
+            (printf '%s\n' "$PWD" | __rilk_visible) \
+            (printf '%s' "$err" | __rilk_visible) >&2
     end
     return 0
+end
+
+# Copies its input with each control character as ^X (^[ for ESC, ^? for
+# DEL) and the line breaks as ^J, the last one left out, so that a report
+# cannot move the cursor or change the terminal.
+function __rilk_visible
+    LC_ALL=C command awk '
+        BEGIN { for (i = 1; i < 32; i++) m[sprintf("%c", i)] = "^" sprintf("%c", i + 64); m["\177"] = "^?" }
+        { if (NR > 1) printf "^J"; n = length($0); for (i = 1; i <= n; i++) { c = substr($0, i, 1); printf "%s", ((c in m) ? m[c] : c) } }'
 end
 
 # Shows the picker on the terminal and changes to the chosen directory. The
@@ -35,15 +46,21 @@ end
 # the result line or the report arrives, is piped into read -z, which keeps
 # every byte. The user's own cancel (Ctrl-C, Ctrl-D) returns 1 without a
 # word; any other failure prints the report and returns rilk's status.
+#
+# rilk runs with the stop signal ignored (fish has no way to ignore it, so
+# sh sets it up): the picker's Ctrl-Z would stop rilk while fish waits on
+# the pipe, and leave the terminal to a stopped job; it does nothing.
 function __rilk_jump
     set -l out
-    command rilk 2>| read -z out
+    command sh -c 'trap "" TSTP; exec rilk' 2>| read -z out
     set -l rc $pipestatus[1]
     if test $rc -eq 0
         # The result line is the directory and exactly one newline. A
         # substitution ending in string split keeps the pieces as split, so
         # newlines inside the directory stay.
         set -l dir (string split -r -m1 \n -- "$out")
+        # A relative name is taken from here, not from CDPATH.
+        string match -q -- '/*' "$dir[1]"; or set dir[1] ./$dir[1]
         builtin cd -- "$dir[1]"
         return
     end

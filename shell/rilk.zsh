@@ -9,7 +9,7 @@
 
 # Records $PWD when it differs from the directory recorded last. A failure
 # is reported once; the same report is not repeated until a recording has
-# succeeded again.
+# succeeded again or the report changes.
 __rilk_record() {
   emulate -L zsh
   local err
@@ -22,9 +22,28 @@ __rilk_record() {
     typeset -g __rilk_last_error=
   elif [[ $err != "${__rilk_last_error-}" ]]; then
     typeset -g __rilk_last_error=$err
-    print -rn -- "$err" >&2
+    print -r -- "rilk: recording $(__rilk_visible $PWD) failed:" \
+      "$(__rilk_visible ${err%$'\n'})" >&2
   fi
   return 0
+}
+
+# Prints $1 with each control character as ^X (^[ for ESC, ^? for DEL), so
+# that a report cannot move the cursor or change the terminal.
+__rilk_visible() {
+  emulate -L zsh
+  setopt no_multibyte
+  local s=$1 out= c
+  for c in ${(s::)s}; do
+    if (( #c == 127 )); then
+      out+='^?'
+    elif (( #c < 32 )); then
+      out+=^${(#)$(( #c + 64 ))}
+    else
+      out+=$c
+    fi
+  done
+  print -rn -- $out
 }
 
 # Shows the picker on the terminal and changes to the chosen directory. The
@@ -33,17 +52,23 @@ __rilk_record() {
 # (Ctrl-C, Ctrl-D) returns 1 without a word; any other failure prints the
 # report and returns rilk's status.
 #
+# rilk runs with the stop signal ignored: the picker's Ctrl-Z, which would
+# stop a job that the shell cannot resume from inside a command
+# substitution, does nothing.
+#
 # It keeps the user's options: the chpwd hooks that cd runs see them.
 __rilk_jump() {
   local out rc dir
   # The status rides after the last "/" so that no trailing newline of the
   # output is lost to the command substitution.
-  { out=$(command rilk 2>&1 >&3 3>&-; print -rn "/$?") } 3>&1
+  { out=$(trap '' TSTP; command rilk 2>&1 >&3 3>&-; print -rn "/$?") } 3>&1
   rc=${out##*/}
   out=${out%/*}
   if [[ $rc == 0 ]]; then
     # The result line is the directory and exactly one newline.
+    # A relative name is taken from here, not from CDPATH.
     dir=${out%$'\n'}
+    [[ $dir == /* ]] || dir=./$dir
     builtin cd -- "$dir"
     return
   fi

@@ -49,7 +49,10 @@ want="-rwxr-xr-x root/root ./usr/bin/rilk
 -rw-r--r-- root/root ./usr/share/doc/rilk/copyright
 -rw-r--r-- root/root ./usr/share/man/man1/rilk.1
 -rw-r--r-- root/root ./usr/share/rilk/rilk.bash
+-rw-r--r-- root/root ./usr/share/rilk/rilk.elv
 -rw-r--r-- root/root ./usr/share/rilk/rilk.fish
+-rw-r--r-- root/root ./usr/share/rilk/rilk.sh
+-rw-r--r-- root/root ./usr/share/rilk/rilk.xsh
 -rw-r--r-- root/root ./usr/share/rilk/rilk.zsh"
 [[ $files == "$want" ]] || fail "files in the package:"$'\n'"$files"
 

@@ -6,10 +6,39 @@
 #
 #   shell_test.sh SHELL RILK SOURCE_DIR
 #
-# SHELL is bash, zsh or fish. Exit status 77 means a needed tool is missing.
+# SHELL names an adapter in shells/ beside this script, which says how the
+# shell is started and how its commands are written; the behaviour checked
+# here is the same for every shell. Exit status 77 means a needed tool is
+# missing.
+#
+# The adapter sets:
+#   shell        the program to run
+#   line_fail    a command whose status is 1
+#   pushd        1 when line_pushd and line_popd exist
+#   autocd       1 when line_autocd exists
+#   cdpath       0 when cd does not search CDPATH
+#   cannot_hold  labels of names (see the table below) the shell cannot hold
+#   line_back    the command back to the previous directory, empty if none
+# and defines:
+#   write_rc FORM  writes the start-up file for FORM (plain, hostile or
+#                  failing) and sets cmd, the command that starts the shell.
+#                  The rc has a prompt hook of the user's own that appends
+#                  the last status and the working directory, each ended by
+#                  a NUL byte, to $T/log; hostile also sets CDPATH to
+#                  $T/cdpath, RILK_JUMP to cdr and sources the file twice.
+#   line_cd FILE, line_pushd FILE, line_popd, line_autocd NAME
+#                  the text to type for each; FILE holds a directory name
+#                  with every byte, NAME is a plain name in the current one.
+#   line_jump NAME (optional) the text that runs the jump command NAME.
+#   line_wrap LINE (optional) LINE as typed; a shell without exit statuses
+#                  wraps it to keep the status for the marker.
+#   line_cancel_hostile NAME (optional) the jump command NAME to run for a
+#                  cancel with the hostile rc, whose failure may end the
+#                  shell.
 set -euo pipefail
 
-sh_name=$1
+here=$(cd "$(dirname "$0")" && pwd)
+adapter=$1
 rilk=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 src=$3
 
@@ -17,11 +46,17 @@ skip() {
   echo "SKIP: $*"
   exit 77
 }
-for tool in "$sh_name" tmux unshare sqlite3 od; do
+pushd=0 autocd=0 cdpath=1 cannot_hold=() line_back="cd -"
+line_jump() { echo "$1"; }
+line_wrap() { echo "$1"; }
+line_cancel_hostile() { echo "$1"; }
+# shellcheck source=/dev/null
+source "$here/shells/$adapter.sh"
+for tool in "$shell" tmux unshare sqlite3 od awk; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 unshare -rm true 2>/dev/null || skip "user namespaces are not available"
-sh_path=$(command -v "$sh_name")
+sh_path=$(command -v "$shell")
 
 t=$(mktemp -d)
 t=$(cd "$t" && pwd -P)
@@ -34,7 +69,7 @@ cleanup() {
 trap cleanup EXIT
 
 fail() {
-  echo "FAIL ($sh_name): $*" >&2
+  echo "FAIL ($adapter): $*" >&2
   if [[ -S $sock ]]; then
     echo "--- terminal ---" >&2
     tmux -S "$sock" capture-pane -p -J -S - -t t >&2 || true
@@ -42,7 +77,8 @@ fail() {
   exit 1
 }
 
-mkdir -p "$t/home" "$t/envhome" "$t/bin" "$t/work" "$t/names"
+mkdir -p "$t/home" "$t/envhome" "$t/bin" "$t/work" "$t/names" "$t/n" \
+  "$t/zdot" "$t/cdpath"
 # Every rilk the shell starts goes through this wrapper, which counts calls.
 cat >"$t/bin/rilk" <<EOF
 #!/bin/sh
@@ -53,63 +89,12 @@ chmod +x "$t/bin/rilk"
 echo 'passwd: files' >"$t/nsswitch.conf"
 printf 'set -g remain-on-exit on\n' >"$t/tmux.conf"
 
-# The per-shell rc file: a plain prompt, and a prompt hook of the user's own
-# that writes, for prompt number N, p/N.s (the last status), p/N.d (the
-# working directory) and last p/N.ok. rilk's hook must keep it working.
-mkdir -p "$t/p" "$t/zdot"
-case $sh_name in
-  bash)
-    rc=$t/bashrc
-    cat >"$rc" <<'EOF'
-PS1='$ '
-__mark='__s=$?; __n=$((__n + 1)); printf %s "$__s" >"$T/p/$__n.s"
-printf %s "$PWD" >"$T/p/$__n.d"; : >"$T/p/$__n.ok"'
-# A failing home also tries the array form of PROMPT_COMMAND.
-if [[ $FORM == array ]]; then PROMPT_COMMAND=("$__mark"); else PROMPT_COMMAND=$__mark; fi
-source "$SRC/shell/rilk.bash"
-EOF
-    cmd=("$sh_path" --noprofile --rcfile "$rc" -i)
-    ;;
-  zsh)
-    cat >"$t/zdot/.zshrc" <<'EOF'
-PS1='$ '
-__mark() {
-  local s=$?
-  (( ++__n ))
-  print -rn -- $s >$T/p/$__n.s
-  print -rn -- $PWD >$T/p/$__n.d
-  : >$T/p/$__n.ok
-}
-precmd_functions+=(__mark)
-source $SRC/shell/rilk.zsh
-EOF
-    cmd=("$sh_path" -d -i)
-    ;;
-  fish)
-    rc=$t/rc.fish
-    cat >"$rc" <<'EOF'
-set -g fish_greeting
-function fish_prompt
-    printf '$ '
-end
-set -g __n 0
-function __mark --on-event fish_prompt
-    set -l s $status
-    set -g __n (math $__n + 1)
-    printf %s $s >$T/p/$__n.s
-    printf %s $PWD >$T/p/$__n.d
-    true >$T/p/$__n.ok
-end
-source $SRC/shell/rilk.fish
-EOF
-    cmd=("$sh_path" --no-config -i -C "source $rc")
-    ;;
-  *) fail "unknown shell" ;;
-esac
-
 # start HOME_FOR_RILK FORM: starts the shell in $t/work, with the user
 # database naming HOME_FOR_RILK as the home directory.
 start() {
+  write_rc "$2"
+  jump_name=rj
+  [[ $2 == hostile ]] && jump_name=cdr
   printf 'root:x:0:0:root:%s:/bin/sh\n' "$1" >"$t/passwd"
   {
     echo '#!/bin/sh'
@@ -118,16 +103,17 @@ start() {
     echo "cd '$t/work' || exit 1"
     printf 'exec env -i TERM="$TERM" LANG=C.UTF-8 HOME=%q ZDOTDIR=%q' \
       "$t/envhome" "$t/zdot"
-    printf ' PATH=%q T=%q SRC=%q FORM=%q' "$t/bin:/usr/bin:/bin" "$t" "$src" "$2"
+    printf ' PATH=%q T=%q SRC=%q' "$t/bin:/usr/bin:/bin" "$t" "$src"
     printf ' %q' "${cmd[@]}"
     echo
   } >"$t/launch"
   chmod +x "$t/launch"
-  rm -f "$t"/p/* "$t/calls"
+  rm -f "$t/log" "$t/calls"
+  : >"$t/log"
   # A fresh server each time: a new client could reach one still going down.
   sessions=$((sessions + 1))
   sock=$t/tmux.$sessions.sock
-  tmux -S "$sock" -f "$t/tmux.conf" new-session -d -s t -x 120 -y 40 \
+  tmux -S "$sock" -f "$t/tmux.conf" new-session -d -s t -x 160 -y 50 \
     unshare -rm "$t/launch"
   prompt=0
   wait_prompt
@@ -137,20 +123,20 @@ stop() {
   tmux -S "$sock" kill-server 2>/dev/null || true
 }
 
-# Waits for the next prompt and sets status and dir from its files.
+# Waits for the next prompt and sets status and dir from the user's hook.
 wait_prompt() {
-  local i
+  local i recs
   prompt=$((prompt + 1))
   for ((i = 0; i < 400; i++)); do
-    if [[ -e $t/p/$prompt.ok ]]; then
-      status=$(<"$t/p/$prompt.s")
-      dir=$(cat "$t/p/$prompt.d"; printf x)
-      dir=${dir%x}
+    mapfile -d '' -t recs <"$t/log"
+    if ((${#recs[@]} >= 2 * prompt)); then
+      status=${recs[2 * prompt - 2]}
+      dir=${recs[2 * prompt - 1]}
       return
     fi
     sleep 0.05
   done
-  fail "prompt $prompt never came"
+  fail "prompt $prompt never came (log: $(tr '\0' '|' <"$t/log"))"
 }
 
 screen() {
@@ -166,24 +152,37 @@ wait_screen() {
   fail "'$1' never appeared"
 }
 
+keys() {
+  tmux -S "$sock" send-keys -t t "$@"
+}
+
 # run LINE: types LINE and Return, and waits for the next prompt.
 run() {
-  [[ -z $1 ]] || tmux -S "$sock" send-keys -t t -l "$1"
-  tmux -S "$sock" send-keys -t t Enter
+  [[ -z $1 ]] || keys -l "$(line_wrap "$1")"
+  keys Enter
   wait_prompt
+}
+
+# Files holding directory names, for the adapters' line_cd and line_pushd:
+# name_file NAME sets file.
+files=0
+name_file() {
+  files=$((files + 1))
+  file=$t/n/$files
+  printf %s "$1" >"$file"
+}
+go() {
+  name_file "$1"
+  run "$(line_cd "$file")"
 }
 
 # Starts the jump command on a clean screen and waits for the picker.
 jump() {
-  tmux -S "$sock" send-keys -t t -R
+  keys -R
   tmux -S "$sock" clear-history -t t
-  tmux -S "$sock" send-keys -t t -l rj
-  tmux -S "$sock" send-keys -t t Enter
+  keys -l "$(line_wrap "$(line_jump "$jump_name")")"
+  keys Enter
   wait_screen "Pick a directory"
-}
-
-keys() {
-  tmux -S "$sock" send-keys -t t "$@"
 }
 
 hex() {
@@ -191,6 +190,9 @@ hex() {
 }
 
 db=$t/home/.rilk.db
+rows() {
+  sqlite3 "$db" "SELECT hex(dir) FROM dirs ORDER BY dir"
+}
 # seed ENTRY: leaves the database with three rows, newest first: one that
 # the list leaves out, a filler that comes first, and ENTRY second.
 seed() {
@@ -209,51 +211,114 @@ count() {  # count HAYSTACK NEEDLE
   echo "$n"
 }
 
-# Recording: the start directory and three more are recorded, and rilk runs
-# only at a change of directory.
-start "$t/home" string
-mkdir "$t/work/one" "$t/work/two words" "$t/work/three"
-run "cd one"
-run "cd '../two words'"
+can_hold() {
+  local l
+  for l in "${cannot_hold[@]}"; do [[ $l == "$1" ]] && return 1; done
+  return 0
+}
+
+# Names that a shell's quoting, splitting, globbing or substitution could
+# change on the way, each under a label.
+labels=(space quotes lead glob subst utf8 newline tab esc ff)
+declare -A hard=(
+  [space]="two words"
+  [quotes]="it's \"q\" \\ \$HOME"
+  [lead]="-lead"
+  [glob]="g*[ab]?"
+  [subst]='$(echo x) `echo y`'
+  [utf8]="é中"
+  [newline]=$'trailing newline\n'
+  [tab]=$'a\tb'
+  [esc]=$'e\e[31m'
+  [ff]=$'\xff'
+)
+for l in "${labels[@]}"; do mkdir "$t/names/${hard[$l]}"; done
+
+# --- Recording, jumping and cancelling with the user's plain rc.
+start "$t/home" plain
+mkdir "$t/work/one" "$t/work/two words" "$t/work/three" "$t/work/auto"
+go "$t/work/one"
+go "$t/work/two words"
 run ""
-run "cd ../three"
+go "$t/work/three"
 run ""
-[[ $dir == "$t/work/three" ]] || fail "cd went to $dir"
-rows=$(sqlite3 "$db" "SELECT dir FROM dirs ORDER BY dir")
-want=$(printf '%s\n' "$t/work" "$t/work/one" "$t/work/three" "$t/work/two words")
-[[ $rows == "$want" ]] || fail "recorded rows: $rows"
+if [[ -n $line_back ]]; then
+  run "$line_back"
+  [[ $dir == "$t/work/two words" ]] || fail "$line_back went to $dir"
+else
+  go "$t/work/two words"
+fi
+want=("$t/work" "$t/work/one" "$t/work/three" "$t/work/two words")
+changes=5
+if ((pushd)); then
+  go "$t/work"
+  name_file "$t/work/auto"
+  run "$(line_pushd "$file")"
+  [[ $dir == "$t/work/auto" ]] || fail "pushd went to $dir"
+  run "$(line_popd)"
+  [[ $dir == "$t/work" ]] || fail "popd went to $dir"
+  want+=("$t/work/auto")
+  changes=$((changes + 3))
+fi
+if ((autocd)); then
+  mkdir "$t/work/autocd"
+  if [[ $dir != "$t/work" ]]; then
+    go "$t/work"
+    changes=$((changes + 1))
+  fi
+  run "$(line_autocd autocd)"
+  [[ $dir == "$t/work/autocd" ]] || fail "autocd went to $dir"
+  want+=("$t/work/autocd")
+  changes=$((changes + 1))
+fi
+got=$(sqlite3 "$db" "SELECT dir FROM dirs ORDER BY dir")
+[[ $got == "$(printf '%s\n' "${want[@]}" | LC_ALL=C sort)" ]] ||
+  fail "recorded rows: $got"
 calls=$(grep -c -- -add "$t/calls")
-((calls == 4)) || fail "rilk -add ran $calls times for 4 directories"
-run "false"
-[[ $status == 1 ]] || fail "the prompt saw status $status after false"
+((calls == changes)) || fail "rilk -add ran $calls times for $changes changes"
+run "$line_fail"
+[[ $status == 1 ]] || fail "the prompt saw status $status after '$line_fail'"
+
+# Every hard name is recorded exactly, or (where the shell cannot hold it)
+# not at all.
+sqlite3 "$db" "DELETE FROM dirs"
+want=()
+for l in "${labels[@]}"; do
+  d=$t/names/${hard[$l]}
+  if can_hold "$l"; then
+    go "$d"
+    [[ $dir == "$d" ]] || fail "cd to the $l name went to '$dir'"
+    want+=("$(hex "$d" | tr a-f A-F)")
+  fi
+done
+got=$(rows)
+[[ $got == "$(printf '%s\n' "${want[@]}" | LC_ALL=C sort)" ]] ||
+  fail "recorded hard names (hex): $got"
 
 # Jumping: each entry is chosen with Down and Return from the jump command
-# started in $t/names, and the shell must end up in exactly that directory.
-# "-lead" is stored relative, so that cd sees the leading "-" itself.
-names=(
-  "plain"
-  "two words"
-  "-lead"
-  "g*[ab]?"
-  $'trailing newline\n'
-  $'it\'s "q" \\ $HOME \t\x01'
-)
-for name in "${names[@]}"; do
-  mkdir "$t/names/$name"
-  entry=$t/names/$name
-  [[ $name == -lead ]] && entry=$name
+# started in $t/names, and the shell must end up in exactly that directory;
+# a name the shell cannot hold leaves it where it was, with a failure.
+# "lead" is stored relative, so that cd sees the leading "-" itself.
+for l in "${labels[@]}"; do
+  entry=$t/names/${hard[$l]}
+  [[ $l == lead ]] && entry=${hard[$l]}
   seed "$entry"
-  run "cd '$t/names'"
+  go "$t/names"
   jump
   keys Down Enter
   wait_prompt
-  [[ $status == 0 ]] || fail "jump to '$name' returned $status"
-  [[ $dir == "$t/names/$name" ]] || fail "jump to '$name' went to '$dir'"
+  if can_hold "$l"; then
+    [[ $status == 0 ]] || fail "jump to the $l name returned $status"
+    [[ $dir == "$t/names/${hard[$l]}" ]] || fail "jump to the $l name went to '$dir'"
+  else
+    [[ $status != 0 ]] || fail "jump to the $l name, which $shell cannot hold, returned 0"
+    [[ $dir == "$t/names" ]] || fail "jump to the $l name went to '$dir'"
+  fi
 done
 
 # Ctrl-C and Ctrl-D in the picker: no change, no word, status 1.
-seed "$t/names/plain"
-run "cd '$t/work'"
+seed "$t/names/two words"
+go "$t/work"
 for key in C-c C-d; do
   jump
   keys "$key"
@@ -262,23 +327,99 @@ for key in C-c C-d; do
   [[ $dir == "$t/work" ]] || fail "$key: the shell went to $dir"
   [[ $(screen) != *panic* ]] || fail "$key: the jump printed a report"
 done
+
+# Ctrl-Z in the picker does nothing: the picker stays and still works.
+jump
+keys C-z
+sleep 0.3
+keys Down Enter
+wait_prompt
+[[ $status == 0 && $dir == "$t/names/two words" ]] ||
+  fail "after Ctrl-Z the jump returned $status in $dir"
 stop
 
-# A failing rilk (the home directory does not exist): the recording report
-# comes once over several directories, the prompt keeps working, and the
-# jump command prints its report and returns rilk's status.
-start "$t/missing" array
-run "cd one"
-run "cd ../three"
-run "false"
+# --- The user's hostile options, RILK_JUMP and the file sourced twice.
+# "Case" and "case" differ only in case; CDPATH holds a decoy for each
+# name that the jump command is given relative.
+start "$t/home" hostile
+sqlite3 "$db" "DELETE FROM dirs"
+: >"$t/calls"
+mkdir "$t/work/Case" "$t/work/case" "$t/cdpath/sub" "$t/cdpath/-lead"
+go "$t/work/Case"
+go "$t/work/case"
+want=("$t/work/Case" "$t/work/case")
+if ((cdpath)); then
+  run "cd sub"
+  [[ $dir == "$t/cdpath/sub" ]] || fail "cd sub through CDPATH went to $dir"
+  want+=("$t/cdpath/sub")
+fi
+got=$(sqlite3 "$db" "SELECT dir FROM dirs ORDER BY dir")
+[[ $got == "$(printf '%s\n' "${want[@]}" | LC_ALL=C sort)" ]] ||
+  fail "hostile rc: recorded rows: $got"
+calls=$(grep -c -- -add "$t/calls")
+((calls == ${#want[@]})) ||
+  fail "hostile rc: rilk -add ran $calls times for ${#want[@]} changes"
+run "$line_fail"
+[[ $status == 1 ]] || fail "hostile rc: the prompt saw status $status"
+for l in lead newline glob; do
+  entry=$t/names/${hard[$l]}
+  [[ $l == lead ]] && entry=${hard[$l]}
+  seed "$entry"
+  go "$t/names"
+  jump
+  keys Down Enter
+  wait_prompt
+  [[ $status == 0 && $dir == "$t/names/${hard[$l]}" ]] ||
+    fail "hostile rc: jump to the $l name returned $status in '$dir'"
+done
+jump_name=$(line_cancel_hostile cdr)
+jump
+keys C-c
+wait_prompt
+[[ $status == 1 && $dir == "$t/names/${hard[glob]}" ]] ||
+  fail "hostile rc: cancel returned $status in '$dir'"
+stop
+
+# --- A failing rilk. The report names the directory and shows control
+# characters visibly; it comes once while it stays the same, again when it
+# changes or after a recording has succeeded.
+start "$t/missing" failing
+go "$t/work/one"
+go "$t/work/three"
+run "$line_fail"
 [[ $status == 1 ]] || fail "failing home: the prompt saw status $status"
 [[ $dir == "$t/work/three" ]] || fail "failing home: cd went to $dir"
-tmux -S "$sock" send-keys -t t -l rj
-tmux -S "$sock" send-keys -t t Enter
+missing="panic: unable to open database file: no such file or directory"
+line="rilk: recording $t/work failed: $missing"
+n=$(count "$(screen)" "$line")
+((n == 1)) || fail "failing home: '$line' was shown $n times"
+((${#line} <= 160)) || fail "the test's window is too narrow for '$line'"
+# The jump command shows the report as it is.
+keys -l "$(line_wrap "$(line_jump rj)")"
+keys Enter
 wait_prompt
 [[ $status == 2 ]] || fail "failing home: the jump returned $status"
-report="panic: unable to open database file: no such file or directory"
-n=$(count "$(screen)" "$report")
+n=$(count "$(screen)" "$missing")
 ((n == 2)) || fail "failing home: the report was shown $n times, not once for recording and once for the jump"
+
+# A database whose trigger fails every recording with an escape sequence.
+esc=$'\e'
+mkdir "$t/missing"
+sqlite3 "$t/missing/.rilk.db" "CREATE TABLE dirs (dir TEXT, date TEXT);
+  CREATE UNIQUE INDEX idx ON dirs (dir);
+  CREATE TRIGGER evil BEFORE INSERT ON dirs
+  BEGIN SELECT RAISE(ABORT, 'evil$esc[31m'); END;"
+trigger=$(sqlite3 "$t/missing/.rilk.db" "SELECT sql FROM sqlite_master WHERE name = 'evil'")
+go "$t/names/${hard[esc]}"
+go "$t/work/one"
+line="rilk: recording $t/names/e^[[31m failed: panic: evil^[[31m"
+n=$(count "$(screen)" "$line")
+((n == 1)) || fail "evil trigger: '$line' was shown $n times"
+sqlite3 "$t/missing/.rilk.db" "DROP TRIGGER evil"
+go "$t/work/three"
+sqlite3 "$t/missing/.rilk.db" "$trigger"
+go "$t/work/one"
+n=$(count "$(screen)" "failed: panic: evil^[[31m")
+((n == 2)) || fail "evil trigger: the report was shown $n times, not again after a success"
 stop
-echo "PASS ($sh_name)"
+echo "PASS ($adapter)"

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# What the rilk integration adds to a change of directory in the shells
+# whose hook runs at cd rather than at the prompt (rilk.sh, rilk.elv,
+# rilk.xsh): N changes between two directories with the file sourced,
+# against the same loop without it. At a prompt with the directory
+# unchanged these shells run nothing of rilk's.
+#
+#   bench/cd_cost.sh [RILK] [N]
+#
+# RILK defaults to build/gcc/rilk and N to 200. Shells that are not
+# installed are left out. The runs use a temporary home, as
+# bench/prompt_cost.sh does.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+rilk=${1:-$top/build/gcc/rilk}
+n=${2:-200}
+[[ -x $rilk ]] || { echo "no rilk binary at $rilk" >&2; exit 1; }
+rilk=$(cd "$(dirname "$rilk")" && pwd)/$(basename "$rilk")
+
+t=$(mktemp -d)
+trap 'rm -rf "$t"' EXIT
+mkdir -p "$t/home" "$t/bin" "$t/a" "$t/b"
+ln -s "$rilk" "$t/bin/rilk"
+printf 'root:x:0:0:root:%s:/bin/sh\n' "$t/home" >"$t/passwd"
+echo 'passwd: files' >"$t/nsswitch.conf"
+
+# Each loop is written in the shell's own language; @SOURCE@ becomes the
+# line that sources the integration, or nothing.
+posix='@SOURCE@
+i=0
+while [ $i -lt $N ]; do cd "$T/a"; cd "$T/b"; i=$((i + 2)); done'
+elvish='@SOURCE@
+for i [(range (/ $E:N 2))] { cd $E:T/a; cd $E:T/b }'
+xonsh='@SOURCE@
+for i in range(int($N) // 2):
+    cd @($T + "/a")
+    cd @($T + "/b")'
+
+run() {  # run LABEL PROGRAM... (the script is on standard input)
+  local start end
+  start=$(date +%s%N)
+  unshare -rm sh -c 'mount --bind "$1/passwd" /etc/passwd &&
+    mount --bind "$1/nsswitch.conf" /etc/nsswitch.conf && shift &&
+    exec "$@"' sh "$t" env T="$t" N="$n" PATH="$t/bin:/usr/bin:/bin" "${@:2}"
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000))
+}
+
+printf '%-8s %12s %12s %12s\n' shell "without" "with" "per cd"
+for sh in dash ksh93 mksh yash "busybox ash" elvish xonsh; do
+  command -v "${sh%% *}" >/dev/null || continue
+  case $sh in
+    elvish) body=$elvish src="eval (slurp < $top/shell/rilk.elv)" ext=elv ;;
+    xonsh) body=$xonsh src="source $top/shell/rilk.xsh" ext=xsh ;;
+    *) body=$posix src=". $top/shell/rilk.sh" ext=sh ;;
+  esac
+  printf '%s\n' "${body/@SOURCE@/}" >"$t/plain.$ext"
+  printf '%s\n' "${body/@SOURCE@/$src}" >"$t/hook.$ext"
+  case $sh in
+    xonsh) plain=$(run "$sh" xonsh --no-rc "$t/plain.$ext") hook=$(run "$sh" xonsh --no-rc "$t/hook.$ext") ;;
+    *) plain=$(run "$sh" $sh "$t/plain.$ext") hook=$(run "$sh" $sh "$t/hook.$ext") ;;
+  esac
+  awk -v s="${sh#busybox }" -v p="$plain" -v h="$hook" -v n="$n" \
+    'BEGIN { printf "%-8s %9d us %9d us %9.2f ms\n", s, p, h, (h - p) / n / 1000 }'
+
+done

@@ -1,0 +1,87 @@
+# rilk integration for elvish. Add to ~/.config/elvish/rc.elv:
+#
+#   eval (slurp < /usr/share/rilk/rilk.elv)
+#
+# It records the working directory with `rilk -add` after every change of
+# directory (the after-chdir hook, and once when evaluated), and puts the
+# command `rj` (another name can be set in E:RILK_JUMP before that line)
+# into the REPL: it shows the picker and changes to the chosen directory.
+#
+# eval drops this file's namespace when it ends; what must outlive it is
+# captured by the hook and the jump command, which the REPL keeps. rilk is
+# run through sh, which keeps its report and its status apart from
+# elvish's exceptions.
+
+use re
+use str
+
+var last-dir = ''
+var last-error = ''
+
+# Prints $s with each control character as ^X (^[ for ESC, ^? for DEL), so
+# that a report cannot move the cursor or change the terminal.
+var visible = {|s|
+  print $s"\n" | e:env LC_ALL=C awk '
+    BEGIN { for (i = 1; i < 32; i++) m[sprintf("%c", i)] = "^" sprintf("%c", i + 64); m["\177"] = "^?" }
+    { if (NR > 1) printf "^J"; n = length($0); for (i = 1; i <= n; i++) { c = substr($0, i, 1); printf "%s", ((c in m) ? m[c] : c) } }' | slurp
+}
+
+# Records $pwd when it differs from the directory recorded last. A failure
+# is reported once; the same report is not repeated until a recording has
+# succeeded again or the report changes. Nothing here throws. The mark
+# below names the hook, so that evaluating the file again replaces it.
+var record = {|@_|
+  nop __rilk-record
+  try {
+    if (not-eq $pwd $last-dir) {
+      set last-dir = $pwd
+      var err = (e:sh -c 'rilk -add 2>&1 </dev/null >/dev/null; exit 0' | slurp)
+      if (eq $err '') {
+        set last-error = ''
+      } elif (not-eq $err $last-error) {
+        set last-error = $err
+        var report = (str:trim-suffix $err "\n")
+        print 'rilk: recording '($visible $pwd)' failed: '($visible $report)"\n" >&2
+      }
+    }
+  } catch e {
+    nop
+  }
+}
+
+# Shows the picker on the terminal and changes to the chosen directory. sh
+# runs rilk as a job of its own with the stop signal ignored, so that the
+# picker's Ctrl-Z does nothing, and hands back the result line or the
+# report with the status after the last "/". The user's own cancel (Ctrl-C,
+# Ctrl-D) throws the exception of a command that exited with status 1,
+# without a word; any other failure prints the report and throws rilk's
+# status.
+var jump = {
+  var out = (e:sh -c 'set -m; trap "" TSTP; rilk 2>&1 >/dev/tty; printf "/%d" "$?"' | slurp)
+  var slash = (str:last-index $out /)
+  var rc = $out[(+ $slash 1)..]
+  set out = $out[..$slash]
+  if (eq $rc 0) {
+    # The result line is the directory and exactly one newline.
+    cd (str:trim-suffix $out "\n")
+  } elif (or (eq $out "panic: ^C\n") (eq $out "panic: ^D\n")) {
+    e:sh -c 'exit 1'
+  } else {
+    print $out >&2
+    e:sh -c 'exit "$1"' sh $rc
+  }
+}
+
+var name = rj
+if (has-env RILK_JUMP) { set name = $E:RILK_JUMP }
+if (re:match '^[A-Za-z_][A-Za-z0-9_-]*$' $name) {
+  # A script has no REPL, and no edit: module, to put it into.
+  try { edit:add-var $name'~' $jump } catch { nop }
+} else {
+  print 'rilk: RILK_JUMP is not a usable command name: '($visible $name)"\n" >&2
+}
+
+var ours = {|f| try { str:contains $f[body] __rilk-record } catch { put $false } }
+var others = [(each {|f| if (not ($ours $f)) { put $f } } $after-chdir)]
+set after-chdir = [$@others $record]
+$record

@@ -1,0 +1,107 @@
+# rilk integration for POSIX shells: dash, ksh93, mksh, yash, busybox ash.
+# Source it from the file that $ENV names (or ~/.yashrc, ~/.kshrc, ~/.mkshrc):
+#
+#   . /usr/share/rilk/rilk.sh
+#
+# It records the working directory with `rilk -add` whenever it changes and
+# once when sourced, and defines the command `rj` (another name can be set
+# in RILK_JUMP before sourcing) that shows the picker and changes to the
+# chosen directory.
+#
+# These shells have no hook on a change of directory (yash's YASH_AFTER_CD
+# aside), so the file defines `cd` as a function that runs the shell's own
+# cd and then records; a `cd` function of your own must call __rilk_record
+# after changing directory. Everything here is POSIX: variables are global
+# and named __rilk_*, and each is read with a default (set -u).
+
+# Records $PWD when it differs from the directory recorded last. A failure
+# is reported once; the same report is not repeated until a recording has
+# succeeded again or the report changes.
+__rilk_record() {
+  [ "$PWD" = "${__rilk_last_dir-}" ] && return 0
+  __rilk_last_dir=$PWD
+  # The sentinel keeps the report's trailing newlines.
+  __rilk_err=$(command rilk -add 2>&1 </dev/null >/dev/null; printf x)
+  __rilk_err=${__rilk_err%x}
+  if [ -z "$__rilk_err" ]; then
+    __rilk_last_error=
+  elif [ "$__rilk_err" != "${__rilk_last_error-}" ]; then
+    __rilk_last_error=$__rilk_err
+    printf 'rilk: recording %s failed: %s\n' \
+      "$(printf '%s\n' "$PWD" | __rilk_visible)" \
+      "$(printf '%s' "$__rilk_err" | __rilk_visible)" >&2
+  fi
+  return 0
+}
+
+# Copies its input with each control character as ^X (^[ for ESC, ^? for
+# DEL) and the line breaks as ^J, the last one left out, so that a report
+# cannot move the cursor or change the terminal.
+__rilk_visible() {
+  LC_ALL=C command awk '
+    BEGIN { for (i = 1; i < 32; i++) m[sprintf("%c", i)] = "^" sprintf("%c", i + 64); m["\177"] = "^?" }
+    { if (NR > 1) printf "^J"; n = length($0); for (i = 1; i <= n; i++) { c = substr($0, i, 1); printf "%s", ((c in m) ? m[c] : c) } }'
+}
+
+# The shell's own cd, then the recording; the status is cd's.
+__rilk_cd() {
+  command cd "$@" || return
+  __rilk_record
+}
+
+# Shows the picker on the terminal and changes to the chosen directory. The
+# picker's screen goes to standard output; only its standard error, where
+# the result line or the report arrives, is captured. The user's own cancel
+# (Ctrl-C, Ctrl-D) returns 1 without a word; any other failure prints the
+# report and returns rilk's status.
+#
+# rilk runs with the stop signal ignored: the picker's Ctrl-Z, which would
+# stop a job that the shell cannot resume from inside a command
+# substitution, does nothing. A child sh runs it as a job of its own
+# (set -m), so that the stop request reaches rilk alone: in ksh93 the
+# command substitution runs in the shell itself, which takes the request
+# as its own.
+__rilk_jump() {
+  # The status rides after the last "/" so that no trailing newline of the
+  # output is lost to the command substitution.
+  { __rilk_out=$(command sh -c 'set -m; trap "" TSTP; rilk' 2>&1 >&3 3>&-; printf '/%d' "$?"); } 3>&1
+  __rilk_rc=${__rilk_out##*/}
+  __rilk_out=${__rilk_out%/*}
+  if [ "$__rilk_rc" = 0 ]; then
+    # The result line is the directory and exactly one newline. A relative
+    # name is taken from here, not from CDPATH.
+    __rilk_out=${__rilk_out%?}
+    case $__rilk_out in /*) ;; *) __rilk_out=./$__rilk_out ;; esac
+    __rilk_cd "$__rilk_out"
+    return
+  fi
+  case $__rilk_out in
+    'panic: ^C
+' | 'panic: ^D
+') return 1 ;;
+  esac
+  printf '%s' "$__rilk_out" >&2
+  return "$__rilk_rc"
+}
+
+__rilk_name=${RILK_JUMP-rj}
+case $__rilk_name in
+  '' | [!A-Za-z_]* | *[!A-Za-z0-9_]*)
+    printf 'rilk: RILK_JUMP is not a usable command name: %s\n' \
+      "$(printf '%s\n' "$__rilk_name" | __rilk_visible)" >&2
+    ;;
+  *) eval "$__rilk_name() { __rilk_jump; }" ;;
+esac
+unset __rilk_name
+
+if [ -n "${YASH_VERSION-}" ]; then
+  # yash runs YASH_AFTER_CD after every change of directory, pushd and popd
+  # included.
+  case " ${YASH_AFTER_CD-} " in
+    *' __rilk_record '*) ;;
+    *) eval 'YASH_AFTER_CD=(${YASH_AFTER_CD+"$YASH_AFTER_CD"} __rilk_record)' ;;
+  esac
+else
+  cd() { __rilk_cd "$@"; }
+fi
+__rilk_record

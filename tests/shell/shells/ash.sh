@@ -1,0 +1,4 @@
+# busybox ash: rilk.sh through its cd function.
+shell=busybox
+source "$here/shells/posix.sh"
+posix_cmd() { cmd=(env ENV="$t/rc" "$sh_path" ash -i); }

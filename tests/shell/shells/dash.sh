@@ -1,0 +1,3 @@
+# dash: rilk.sh through its cd function.
+shell=dash
+source "$here/shells/posix.sh"

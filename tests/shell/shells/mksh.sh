@@ -1,0 +1,3 @@
+# mksh: rilk.sh through its cd function.
+shell=mksh
+source "$here/shells/posix.sh"

@@ -1,0 +1,25 @@
+# What the POSIX shells share: the start-up file named by ENV, the marker in
+# PS1 (whose command substitution sees the last status), and rilk.sh. The
+# hostile rc makes unset variables errors, turns globbing off, splits on
+# "/" and sets CDPATH. Each shell's adapter sources this and sets shell.
+line_fail='! true'
+cannot_hold=()
+
+write_rc() {
+  local form=$1
+  {
+    echo 'PS1='\''$(printf "%s\0%s\0" "$?" "$PWD" >>"$T/log")$ '\'
+    if [[ $form == hostile ]]; then
+      echo 'set -uf'
+      echo 'IFS=/'
+      echo 'CDPATH=$T/cdpath'
+      echo 'RILK_JUMP=cdr'
+    fi
+    echo '. "$SRC/shell/rilk.sh"'
+    [[ $form == hostile ]] && echo '. "$SRC/shell/rilk.sh"'
+  } >"$t/rc"
+  posix_cmd
+}
+posix_cmd() { cmd=(env ENV="$t/rc" "$sh_path" -i); }
+
+line_cd() { echo "d=\$(cat '$1'; printf x); cd \"\${d%x}\""; }
