@@ -1,0 +1,82 @@
+# Shared by the package tests; sourced, not run.
+# Exit status 77 (skip) names the missing tool on one line.
+
+# dpkg and rpm look for their helpers (ldconfig among them) in sbin.
+export PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+need() {  # tools...
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+  done
+}
+
+# A scratch directory for the test, removed however it ends.
+scratch() {
+  t=$(mktemp -d "${TMPDIR:-/tmp}/rilk-package.XXXXXX")
+  trap 'rm -rf "$t"' EXIT
+}
+
+# check_payload LISTING [EXTRA...]: LISTING holds the package's regular
+# files, "MODE OWNER PATH" a line, PATH relative to the install prefix.
+# Every file rilk installs must be there, and nothing else: the shell files
+# may grow, and the completions are there when the tree installs them.
+# EXTRA names further files that must be there. The program is executable,
+# the rest only readable; with $owner set, every file belongs to it.
+check_payload() {
+  local listing=$1
+  shift
+  local allowed='bin/rilk|share/man/man1/rilk\.1\.gz'
+  allowed+='|share/doc/rilk/(copyright|changelog\.gz)|share/rilk/[^/]+'
+  allowed+='|share/bash-completion/completions/rilk'
+  allowed+='|share/zsh/site-functions/_rilk'
+  allowed+='|share/fish/vendor_completions\.d/rilk\.fish'
+  local want
+  for want in "$@"; do
+    allowed+="|${want//./\\.}"
+  done
+  local mode owner path
+  while read -r mode owner path; do
+    [[ $path =~ ^($allowed)$ ]] || fail "unexpected file in the package: $path"
+    if [[ $path == bin/rilk ]]; then
+      [[ $mode == -rwxr-xr-x ]] || fail "$path has mode $mode"
+    else
+      [[ $mode == -rw-r--r-- ]] || fail "$path has mode $mode"
+    fi
+    [[ -z ${want_owner:-} || $owner == "$want_owner" ]] ||
+      fail "$path belongs to $owner"
+  done <"$listing"
+  for want in bin/rilk share/man/man1/rilk.1.gz share/doc/rilk/copyright \
+    share/doc/rilk/changelog.gz share/rilk/rilk.bash share/rilk/rilk.zsh \
+    share/rilk/rilk.fish "$@"; do
+    grep -qE " $want\$" "$listing" || fail "$want is not in the package"
+  done
+}
+
+# check_installed DIR PREFIX: the files installed in DIR were configured
+# for PREFIX: the man page's FILES names the shell files there. And the
+# installed rilk runs.
+check_installed() {
+  local dir=$1 prefix=$2
+  local page
+  page=$(gzip -dc "$dir/share/man/man1/rilk.1.gz") ||
+    fail "the man page does not unpack"
+  [[ $page == *".It Pa $prefix/share/rilk/rilk.bash"* ]] ||
+    fail "the man page's FILES does not name $prefix/share/rilk"
+  local status=0
+  "$dir/bin/rilk" -h 2>"$t/usage" || status=$?
+  ((status == 2)) || fail "the installed rilk -h exited $status"
+  # The usage text names the program as invoked; it proves the binary loads.
+  printf 'Usage of %s:\n  -add\n    \taddition mode\n' "$dir/bin/rilk" |
+    cmp -s - "$t/usage" || fail "the installed rilk -h wrote: $(cat "$t/usage")"
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Configures a tree of its own for /usr, as a distribution builds, builds
+# it, and makes the packages the other package tests read: the .deb, the
+# tarball and (where rpmbuild is installed) the RPM in TREE/out, and the
+# same files as an older release, 0.0.1, in TREE/old, to upgrade from.
+#   make_packages.sh TREE SOURCE_DIR C_COMPILER CXX_COMPILER
+set -euo pipefail
+tree=$1 src=$2 cc=$3 cxx=$4
+. "$(dirname "$0")/lib.sh"
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+run() {
+  "$@" >"$log" 2>&1 || { cat "$log"; fail "$*"; }
+}
+# A fresh cache each time: CMake drops the settings of an old one whose
+# compiler is named differently, and the prefix with them.
+rm -f "$tree/CMakeCache.txt"
+run cmake -S "$src" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_INSTALL_PREFIX=/usr -DRILK_TESTS=OFF \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx"
+run ninja -C "$tree" -j4
+rm -rf "$tree/out" "$tree/old"
+generators="DEB;TGZ"
+command -v rpmbuild >/dev/null && generators+=";RPM"
+run cpack --config "$tree/CPackConfig.cmake" -G "$generators" -B "$tree/out"
+run cpack --config "$tree/CPackConfig.cmake" -G "${generators/TGZ;/}" \
+  -D CPACK_PACKAGE_VERSION=0.0.1 -B "$tree/old"
+ls "$tree/out" "$tree/old"
