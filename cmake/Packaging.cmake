@@ -87,6 +87,15 @@ install(FILES ${rilk_doc}/rilk.1.gz DESTINATION share/man/man1)
 install(FILES shell/rilk.bash shell/rilk.zsh shell/rilk.fish shell/rilk.sh
               shell/rilk.elv shell/rilk.xsh
         DESTINATION share/rilk)
+# Completions, unlike the integration, are safe for every user: each goes
+# where its shell loads it by itself. zsh's _rilk goes twice: under /usr,
+# Debian's zsh reads vendor-completions and not site-functions.
+install(FILES shell/completions/rilk.bash
+        DESTINATION share/bash-completion/completions RENAME rilk)
+install(FILES shell/completions/_rilk DESTINATION share/zsh/site-functions)
+install(FILES shell/completions/_rilk DESTINATION share/zsh/vendor-completions)
+install(FILES shell/completions/rilk.fish
+        DESTINATION share/fish/vendor_completions.d)
 install(FILES ${rilk_doc}/copyright ${rilk_doc}/changelog.gz
         DESTINATION share/doc/rilk)
 # The tarball, which no package database describes, carries the README and

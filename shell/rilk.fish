@@ -41,16 +41,17 @@ function __rilk_visible
         { if (NR > 1) printf "^J"; n = length($0); for (i = 1; i <= n; i++) { c = substr($0, i, 1); printf "%s", ((c in m) ? m[c] : c) } }'
 end
 
-# Shows the picker on the terminal and changes to the chosen directory. The
-# picker's screen goes to standard output; only its standard error, where
-# the result line or the report arrives, is piped into read -z, which keeps
-# every byte. The user's own cancel (Ctrl-C, Ctrl-D) returns 1 without a
-# word; any other failure prints the report and returns rilk's status.
+# Shows the picker on the terminal and sets __rilk_dir to the chosen
+# directory, ready for cd. The picker's screen goes to standard output;
+# only its standard error, where the result line or the report arrives, is
+# piped into read -z, which keeps every byte. The user's own cancel
+# (Ctrl-C, Ctrl-D) returns 1 without a word; any other failure prints the
+# report and returns rilk's status.
 #
 # rilk runs with the stop signal ignored (fish has no way to ignore it, so
 # sh sets it up): the picker's Ctrl-Z would stop rilk while fish waits on
 # the pipe, and leave the terminal to a stopped job; it does nothing.
-function __rilk_jump
+function __rilk_pick
     set -l out
     command sh -c 'trap "" TSTP; exec rilk' 2>| read -z out
     set -l rc $pipestatus[1]
@@ -61,8 +62,8 @@ function __rilk_jump
         set -l dir (string split -r -m1 \n -- "$out")
         # A relative name is taken from here, not from CDPATH.
         string match -q -- '/*' "$dir[1]"; or set dir[1] ./$dir[1]
-        builtin cd -- "$dir[1]"
-        return
+        set -g __rilk_dir $dir[1]
+        return 0
     end
     switch "$out"
         case 'panic: ^C'\n'*' 'panic: ^D'\n'*'
@@ -70,6 +71,11 @@ function __rilk_jump
     end
     printf '%s' "$out" >&2
     return $rc
+end
+
+# The jump command: the picker, then a change to the chosen directory.
+function __rilk_jump
+    __rilk_pick; and builtin cd -- "$__rilk_dir"
 end
 
 function __rilk_install
@@ -86,3 +92,49 @@ end
 __rilk_install
 functions -e __rilk_install
 __rilk_record
+
+# Key binding ----------------------------------------------------------------
+#
+# Opt-in: with RILK_KEY set before sourcing, to a key as bind writes it (\em
+# is Alt-m, the key bound when RILK_KEY is empty), that key shows the picker
+# below the command line, in the default mode (emacs keys, and vi's normal
+# mode) and in vi's insert mode. After a jump the handlers of fish_prompt run (cd has run those of PWD) and the
+# prompt is drawn again in place, whatever its number of lines, with the
+# command line and the cursor as they were. A cancel draws it as it was.
+function __rilk_key
+    set -l rc $status
+    # The picker starts on the line below the cursor.
+    printf '\n'
+    __rilk_pick
+    set -l pick $status
+    if test $pick -eq 0; and builtin cd -- "$__rilk_dir"
+        __rilk_return $rc
+        emit fish_prompt
+    else if test $pick -ne 1
+        # A report, of rilk or of cd, stays on the screen and the prompt
+        # comes below it, drawn from its last line upwards.
+        string repeat -N \n --count=(math (count (fish_prompt)) - 1)
+        commandline -f repaint
+        return $rc
+    end
+    # The picker leaves the cursor on the second line of its area: clear
+    # the area and go back to the line of the cursor, where the repaint
+    # starts.
+    printf '\e[1A\e[J\e[1A\r'
+    commandline -f repaint
+    return $rc
+end
+
+function __rilk_return
+    return $argv[1]
+end
+
+function __rilk_key_install
+    set -q RILK_KEY; and status is-interactive; or return 0
+    set -l key $RILK_KEY
+    test -n "$key"; or set key \em
+    bind -M default $key __rilk_key
+    bind -M insert $key __rilk_key
+end
+__rilk_key_install
+functions -e __rilk_key_install

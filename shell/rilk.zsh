@@ -46,18 +46,16 @@ __rilk_visible() {
   print -rn -- $out
 }
 
-# Shows the picker on the terminal and changes to the chosen directory. The
-# picker's screen goes to standard output; only its standard error, where
-# the result line or the report arrives, is captured. The user's own cancel
-# (Ctrl-C, Ctrl-D) returns 1 without a word; any other failure prints the
-# report and returns rilk's status.
+# Shows the picker on the terminal and sets __rilk_dir to the chosen
+# directory, ready for cd. The picker's screen goes to standard output;
+# only its standard error, where the result line or the report arrives, is
+# captured. The user's own cancel (Ctrl-C, Ctrl-D) returns 1 without a
+# word; any other failure prints the report and returns rilk's status.
 #
 # rilk runs with the stop signal ignored: the picker's Ctrl-Z, which would
 # stop a job that the shell cannot resume from inside a command
 # substitution, does nothing.
-#
-# It keeps the user's options: the chpwd hooks that cd runs see them.
-__rilk_jump() {
+__rilk_pick() {
   local out rc dir
   # The status rides after the last "/" so that no trailing newline of the
   # output is lost to the command substitution.
@@ -69,14 +67,20 @@ __rilk_jump() {
     # A relative name is taken from here, not from CDPATH.
     dir=${out%$'\n'}
     [[ $dir == /* ]] || dir=./$dir
-    builtin cd -- "$dir"
-    return
+    typeset -g __rilk_dir=$dir
+    return 0
   fi
   case $out in
     ($'panic: ^C\n'* | $'panic: ^D\n'*) return 1 ;;
   esac
   print -rn -- "$out" >&2
   return $rc
+}
+
+# The jump command: the picker, then a change to the chosen directory. It
+# keeps the user's options: the chpwd hooks that cd runs see them.
+__rilk_jump() {
+  __rilk_pick && builtin cd -- "$__rilk_dir"
 }
 
 () {
@@ -90,4 +94,62 @@ __rilk_jump() {
   autoload -Uz add-zsh-hook
   add-zsh-hook chpwd __rilk_record
   __rilk_record
+}
+
+# Key binding ----------------------------------------------------------------
+#
+# Opt-in: with RILK_KEY set before sourcing, to a key sequence as bindkey
+# writes it ('^[m' is Alt-m, the key bound when RILK_KEY is empty), that key
+# runs the widget rilk-jump in the emacs, viins and vicmd keymaps. The
+# widget shows the picker below the edit buffer; after a jump it runs the
+# precmd hooks (cd has run the chpwd ones) and draws the prompt again in
+# place, whatever its number of lines, with the buffer and the cursor as
+# they were. A cancel draws it as it was.
+__rilk_key() {
+  local rc=$? cursor=$CURSOR pick=0 f
+  # The picker starts on the line below the end of the buffer.
+  CURSOR=$#BUFFER
+  zle -R
+  print -n '\n'
+  # A widget's standard input is not the terminal. Not a bare call: the
+  # user's errexit would end the shell on a cancel.
+  __rilk_pick </dev/tty || pick=$?
+  CURSOR=$cursor
+  if (( pick == 0 )) && builtin cd -- "$__rilk_dir"; then
+    # The user's options hold here; [@] and - keep ksh_arrays and no_unset
+    # from changing the list.
+    for f in precmd "${precmd_functions[@]-}"; do
+      (( ${+functions[$f]} )) || continue
+      __rilk_return $rc
+      "$f"
+    done
+  elif (( pick != 1 )); then
+    # A report, of rilk or of cd, stays on the screen and the prompt comes
+    # below it; the invalidation itself moves down a line.
+    print -n '\e[1A'
+    zle -I
+    return $rc
+  fi
+  # The picker leaves the cursor on the second line of its area: clear the
+  # area and go back to the line where zle left the cursor. The redraw of
+  # the prompt starts there.
+  print -n '\e[1A\e[J\e[1A\r'
+  zle reset-prompt
+  return $rc
+}
+
+__rilk_return() {
+  return $1
+}
+
+# The widget is there in every interactive shell, for bindkey; the key is
+# bound only with RILK_KEY set.
+() {
+  [[ -o interactive ]] || return 0
+  zle -N rilk-jump __rilk_key
+  (( ${+RILK_KEY} )) || return 0
+  local key=${RILK_KEY:-'^[m'} map
+  for map in emacs viins vicmd; do
+    bindkey -M $map "$key" rilk-jump
+  done
 }

@@ -37,7 +37,7 @@ scratch() {
 # check_payload LISTING [EXTRA...]: LISTING holds the package's regular
 # files, "MODE OWNER PATH" a line, PATH relative to the install prefix.
 # Every file rilk installs must be there, and nothing else: the shell files
-# may grow, and the completions are there when the tree installs them.
+# may grow.
 # EXTRA names further files that must be there. The program is executable,
 # the rest only readable; with $owner set, every file belongs to it.
 check_payload() {
@@ -46,7 +46,7 @@ check_payload() {
   local allowed='bin/rilk|share/man/man1/rilk\.1\.gz'
   allowed+='|share/doc/rilk/(copyright|changelog\.gz)|share/rilk/[^/]+'
   allowed+='|share/bash-completion/completions/rilk'
-  allowed+='|share/zsh/site-functions/_rilk'
+  allowed+='|share/zsh/(site-functions|vendor-completions)/_rilk'
   allowed+='|share/fish/vendor_completions\.d/rilk\.fish'
   local want
   for want in "$@"; do
@@ -65,7 +65,9 @@ check_payload() {
   done <"$listing"
   for want in bin/rilk share/man/man1/rilk.1.gz share/doc/rilk/copyright \
     share/doc/rilk/changelog.gz share/rilk/rilk.bash share/rilk/rilk.zsh \
-    share/rilk/rilk.fish "$@"; do
+    share/rilk/rilk.fish share/bash-completion/completions/rilk \
+    share/zsh/site-functions/_rilk share/zsh/vendor-completions/_rilk \
+    share/fish/vendor_completions.d/rilk.fish "$@"; do
     grep -qE " $want\$" "$listing" || fail "$want is not in the package"
   done
 }

@@ -1,0 +1,432 @@
+#!/usr/bin/env bash
+# Drives the opt-in key binding of the rilk integration in a real
+# interactive shell, in a tmux pane, under a crafted home (the sandbox of
+# shell_test.sh: a user and mount namespace whose /etc/passwd names a
+# temporary directory as root's home).
+#
+#   keybinding_test.sh SHELL RILK SOURCE_DIR
+#
+# SHELL is bash, zsh or fish. Every case compares the whole screen and the
+# cursor with what they must be: after a jump, the prompt drawn in the new
+# directory with the typed text and the cursor where they were; after a
+# cancel, the screen exactly as before the key. Exit status 77 means a
+# needed tool is missing.
+set -euo pipefail
+
+sh_name=$1
+rilk=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+src=$(cd "$3" && pwd)
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+for tool in "$sh_name" tmux unshare sqlite3 od; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+unshare -rm true 2>/dev/null || skip "user namespaces are not available"
+sh_path=$(command -v "$sh_name")
+
+t=$(mktemp -d)
+t=$(cd "$t" && pwd -P)
+sock=$t/tmux.sock
+cleanup() {
+  tmux -S "$sock" kill-server 2>/dev/null || true
+  rm -rf "$t"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($sh_name): $*" >&2
+  if [[ -S $sock ]]; then
+    echo "--- terminal ---" >&2
+    tmux -S "$sock" capture-pane -p -t t >&2 || true
+  fi
+  exit 1
+}
+
+mkdir -p "$t/home" "$t/envhome" "$t/bin" "$t/work" "$t/p" "$t/zdot"
+# Every rilk the shell starts goes through this wrapper, which counts calls.
+cat >"$t/bin/rilk" <<EOF
+#!/bin/sh
+echo "\$*" >>"$t/calls"
+exec "$rilk" "\$@"
+EOF
+chmod +x "$t/bin/rilk"
+echo 'passwd: files' >"$t/nsswitch.conf"
+printf 'root:x:0:0:root:%s:/bin/sh\n' "$t/home" >"$t/passwd"
+printf 'set -g remain-on-exit on\n' >"$t/tmux.conf"
+
+# The rc files: the documented lines, two prompts that show the directory
+# (`one` switches to "DIR $ ", `two` to "[DIR]" over "> "), switches to
+# emacs and vi keys, hostile options where the shell has them, and a prompt
+# hook of the user's own that writes, for prompt number N, p/N.s (the last
+# status), p/N.d (the working directory) and last p/N.ok.
+case $sh_name in
+  bash)
+    cat >"$t/bashrc" <<'EOF'
+one() { PS1='$PWD $ '; }
+two() { PS1='[$PWD]\n> '; }
+emacs-keys() { set -o emacs; }
+vi-keys() { set -o vi; }
+one
+__n=0
+set -u
+PROMPT_COMMAND='__s=$?; __n=$((__n + 1)); printf %s "$__s" >"$T/p/$__n.s"
+printf %s "$PWD" >"$T/p/$__n.d"; : >"$T/p/$__n.ok"'
+RILK_KEY='\em'
+source "$SRC/shell/rilk.bash"
+EOF
+    cmd=("$sh_path" --noprofile --rcfile "$t/bashrc" -i)
+    history_cmd='history >"$T/history"'
+    other_key='RILK_KEY='"'"'\ej'"'"'; source "$SRC/shell/rilk.bash"'
+    ;;
+  zsh)
+    cat >"$t/zdot/.zshrc" <<'EOF'
+one() { PS1='%/ $ ' }
+two() { PS1=$'[%/]\n> ' }
+emacs-keys() { bindkey -e }
+vi-keys() { bindkey -v }
+one
+HISTSIZE=1000
+__n=0
+setopt ksh_arrays no_unset
+__mark() {
+  local s=$?
+  (( ++__n ))
+  print -rn -- $s >$T/p/$__n.s
+  print -rn -- $PWD >$T/p/$__n.d
+  : >$T/p/$__n.ok
+}
+precmd_functions+=(__mark)
+RILK_KEY='^[m'
+source $SRC/shell/rilk.zsh
+EOF
+    cmd=("$sh_path" -d -i)
+    history_cmd='fc -ln 1 >$T/history'
+    other_key='RILK_KEY='"'"'^[j'"'"'; source $SRC/shell/rilk.zsh'
+    ;;
+  fish)
+    cat >"$t/rc.fish" <<'EOF'
+set -g fish_greeting
+set -g fish_autosuggestion_enabled 0
+function fish_prompt
+    if set -q __two
+        printf '[%s]\n> ' $PWD
+    else
+        printf '%s $ ' $PWD
+    end
+end
+function one
+    set -e __two
+end
+function two
+    set -g __two
+end
+function emacs-keys
+    set -g fish_key_bindings fish_default_key_bindings
+end
+function vi-keys
+    set -g fish_key_bindings fish_vi_key_bindings
+end
+# No mode indicator in front of the prompt.
+function fish_mode_prompt
+end
+set -g __n 0
+function __mark --on-event fish_prompt
+    set -l s $status
+    set -g __n (math $__n + 1)
+    printf %s $s >$T/p/$__n.s
+    printf %s $PWD >$T/p/$__n.d
+    true >$T/p/$__n.ok
+end
+set -g RILK_KEY \em
+source $SRC/shell/rilk.fish
+EOF
+    cmd=("$sh_path" --no-config -i -C "source $t/rc.fish")
+    history_cmd='history --reverse >$T/history'
+    other_key='set -g RILK_KEY \ej; source $SRC/shell/rilk.fish'
+    ;;
+  *) fail "unknown shell" ;;
+esac
+
+{
+  echo '#!/bin/sh'
+  echo "mount --bind '$t/passwd' /etc/passwd || exit 1"
+  echo "mount --bind '$t/nsswitch.conf' /etc/nsswitch.conf || exit 1"
+  echo "cd '$t/work' || exit 1"
+  printf 'exec env -i TERM="$TERM" LANG=C.UTF-8 HOME=%q ZDOTDIR=%q' \
+    "$t/envhome" "$t/zdot"
+  printf ' PATH=%q T=%q SRC=%q' "$t/bin:/usr/bin:/bin" "$t" "$src"
+  printf ' %q' "${cmd[@]}"
+  echo
+} >"$t/launch"
+chmod +x "$t/launch"
+
+tmux -S "$sock" -f "$t/tmux.conf" new-session -d -s t -x 120 -y 40 \
+  unshare -rm "$t/launch"
+
+prompt=0
+# Waits for the next prompt and sets status and dir from its files.
+wait_prompt() {
+  local i
+  prompt=$((prompt + 1))
+  for ((i = 0; i < 400; i++)); do
+    if [[ -e $t/p/$prompt.ok ]]; then
+      status=$(<"$t/p/$prompt.s")
+      dir=$(<"$t/p/$prompt.d")
+      return
+    fi
+    sleep 0.05
+  done
+  fail "prompt $prompt never came"
+}
+
+keys() {
+  tmux -S "$sock" send-keys -t t "$@"
+}
+
+type_text() {
+  [[ -z $1 ]] || tmux -S "$sock" send-keys -t t -l "$1"
+}
+
+# run LINE: types LINE and Return, and waits for the next prompt.
+history=()
+run() {
+  type_text "$1"
+  keys Enter
+  [[ -z $1 ]] || history+=("$1")
+  wait_prompt
+}
+
+# The screen without trailing blanks, then a line with the cursor.
+screen() {
+  tmux -S "$sock" capture-pane -p -t t | sed 's/ *$//' |
+    sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'
+  tmux -S "$sock" display -p -t t 'cursor #{cursor_x},#{cursor_y}'
+}
+
+# wait_screen WANT WHAT: waits until the screen is WANT.
+wait_screen() {
+  local i got want
+  want=$(printf '%s\n' "$1" | sed 's/ *$//')
+  for ((i = 0; i < 100; i++)); do
+    got=$(screen)
+    [[ $got == "$want" ]] && return
+    sleep 0.05
+  done
+  fail "$2: the screen is
+$got
+--- and should be ---
+$want"
+}
+
+# wait_picker ABOVE WHAT [scrolled]: waits for the picker right below the
+# lines ABOVE, at the top of the screen unless it has scrolled.
+wait_picker() {
+  local i got above lead=
+  above=$(printf '%s\n' "$1" | sed 's/ *$//')
+  [[ -z ${3-} ]] || lead='*'$'\n'
+  for ((i = 0; i < 100; i++)); do
+    got=$(screen)
+    [[ $got == $lead"$above"$'\n'"Use the arrow keys"*"Pick a directory"* ]] && return
+    sleep 0.05
+  done
+  fail "$2: the picker is not below the prompt:
+$got"
+}
+
+# render STYLE DIR TEXT: the lines of a prompt as the rc files draw it.
+render() {
+  case $1 in
+    one) printf '%s $ %s' "$2" "$3" ;;
+    two) printf '[%s]\n> %s' "$2" "$3" ;;
+  esac
+}
+
+# The shell's output before a case, above its prompt, comes out differently
+# from shell to shell after the terminal's reset: top holds those lines.
+top=
+
+# layout LINES [LEFT]: the screen of the lines of top and then LINES, and,
+# with LEFT, the cursor at the end of LINES, LEFT columns back.
+layout() {
+  local last=${1##*$'\n'} rows
+  rows=$(printf '%s\n' "$1" | wc -l)
+  if [[ -n $top ]]; then
+    printf '%s\n' "$top"
+    rows=$((rows + $(printf '%s\n' "$top" | wc -l)))
+  fi
+  printf '%s' "$1"
+  [[ -z ${2-} ]] || printf '\ncursor %d,%d' $((${#last} - $2)) $((rows - 1))
+}
+
+# settle LINES LEFT WHAT: waits for the screen to end with LINES and the
+# cursor at their end, LEFT columns back, and sets top to what is above.
+settle() {
+  local i got n want
+  want=$(printf '%s\n' "$1" | sed 's/ *$//')
+  n=$(printf '%s\n' "$1" | wc -l)
+  for ((i = 0; i < 100; i++)); do
+    got=$(screen | sed '$d')
+    if [[ $(printf '%s\n' "$got" | tail -n "$n") == "$want" ]]; then
+      top=$(printf '%s\n' "$got" | head -n -"$n")
+      [[ $(screen) == "$(layout "$1" "$2" | sed 's/ *$//')" ]] && return
+    fi
+    sleep 0.05
+  done
+  fail "$3: the screen does not end with
+$want
+--- it is ---
+$(screen)"
+}
+
+db=$t/home/.rilk.db
+mkdir "$t/work/from" "$t/work/to" "$t/work/other"
+wait_prompt
+
+# key_case MODE STYLE OUTCOME TEXT KEY [bottom]: one case of the table;
+# TEXT gets the case's number, so that every typed line is a new one. With
+# "bottom" the prompt starts on the last line of the terminal, which then
+# scrolls for the picker: the screen must end with the right prompt.
+n=0
+key_case() {
+  local mode=$1 style=$2 outcome=$3 text=$4 key=$5 place=${6-top}
+  local what before left want adds shown after now to hooks want_hooks
+  n=$((n + 1))
+  [[ -z $text ]] || text="$text$n"
+  what="$mode mode, $style-line prompt at the $place, $outcome, text '$text', key $key"
+  run "$mode-keys"
+  run "$style"
+  run "cd '$t/work/from'"
+  # Newest first: one row the list leaves out, then "other" and "to":
+  # the jump is Down and Return. The hook may still be writing.
+  sqlite3 -cmd '.timeout 5000' "$db" "DELETE FROM dirs; INSERT INTO dirs VALUES
+    ('/newest', '2999-01-01 00:00:03'),
+    ('$t/work/other', '2999-01-01 00:00:02'),
+    ('$t/work/to', '2999-01-01 00:00:01');"
+  # A fresh screen, with the prompt near its top after a failing
+  # command: the hooks must see its status after a jump.
+  keys -R
+  tmux -S "$sock" clear-history -t t
+  [[ $place == top ]] || run "seq 60"
+  run "test case$n = x"
+  before=$(render "$style" "$t/work/from" "$text")
+  type_text "$text"
+  left=0
+  if [[ -n $text ]]; then
+    keys Left Left
+    left=2
+  fi
+  settle "$before" "$left" "$what, before the key"
+  want=$(layout "$before" "$left")
+  adds=$(grep -c -- -add "$t/calls")
+  shown=$prompt
+
+  keys "$key"
+  # The picker opens below the prompt, which stays as it was.
+  if [[ $place == top ]]; then
+    wait_picker "$(layout "$before")" "$what"
+  else
+    wait_picker "$before" "$what" scrolled
+  fi
+
+  if [[ $outcome == cancel ]]; then
+    keys C-c
+    if [[ $place == top ]]; then
+      wait_screen "$want" "$what, after the cancel"
+    else
+      settle "$before" "$left" "$what, after the cancel"
+    fi
+    to=$t/work/from
+  else
+    # Ctrl-Z does nothing in the picker.
+    keys C-z Down Enter
+    wait_prompt
+    [[ $dir == "$t/work/to" && $status == 1 ]] ||
+      fail "$what: the prompt hook saw '$dir', status $status"
+    after=$(render "$style" "$t/work/to" "$text")
+    case $sh_name in
+      # readline cannot redraw its prompt: the old one stays, emptied,
+      # and the new one comes below it.
+      bash)
+        after=$(render "$style" "$t/work/from" "")$'\n'"$after"
+        ;;
+    esac
+    if [[ $place == top ]]; then
+      wait_screen "$(layout "$after" "$left")" "$what, after the jump"
+    else
+      settle "$after" "$left" "$what, after the jump"
+    fi
+    now=$(grep -c -- -add "$t/calls")
+    ((now == adds + 1)) || fail "$what: rilk -add ran $((now - adds)) times"
+    to=$t/work/to
+  fi
+  # The kept line runs as it stands, from the prompt it was kept in.
+  run ""
+  hooks=$((prompt - shown - 1))
+  [[ $outcome == jump ]] && want_hooks=1 || want_hooks=0
+  ((hooks == want_hooks)) ||
+    fail "$what: prompt hooks ran $hooks times"
+  [[ $dir == "$to" ]] || fail "$what: the line ran in '$dir'"
+  [[ -z $text ]] || history+=("$text")
+}
+
+for mode in emacs vi; do
+  for style in one two; do
+    for outcome in jump cancel; do
+      for text in "" "echo half"; do
+        key_case "$mode" "$style" "$outcome" "$text" M-m
+      done
+    done
+  done
+done
+run emacs-keys
+for outcome in jump cancel; do
+  key_case emacs two "$outcome" "echo half" M-m bottom
+done
+
+# Another key, in the notation the README gives, by sourcing the file a
+# second time.
+run "$other_key"
+key_case emacs two jump "echo half" M-j
+
+# A failing rilk (no home directory): its report stays, and the prompt,
+# the typed text and the cursor come back below it.
+run one
+run "cd '$t/work/from'"
+keys -R
+tmux -S "$sock" clear-history -t t
+run "test failing = x"
+type_text "echo kept"
+keys Left Left
+prompt_line=$(render one "$t/work/from" "echo kept")
+settle "$prompt_line" 2 "failing rilk, before the key"
+mv "$t/home" "$t/gone"
+keys M-m
+report="panic: unable to open database file: no such file or directory"
+wait_screen "$(layout "$prompt_line"$'\n'"$report"$'\n'"$prompt_line" 2)" \
+  "failing rilk"
+mv "$t/gone" "$t/home"
+keys C-e C-u
+
+# History holds what was typed and run, and nothing of the jumps.
+typed=("${history[@]}")
+run "$history_cmd"
+history=("${typed[@]}")
+case $sh_name in
+  bash) sed -i 's/^ *[0-9]* *//' "$t/history" ;;
+  zsh) sed -i 's/^ *//' "$t/history" ;;
+esac
+# Whether the dump itself is in it differs from shell to shell.
+got=$(grep -vxF -- "$history_cmd" "$t/history")
+want=$(printf '%s\n' "${history[@]}")
+# fish keeps one copy of a repeated line, the latest; bash and zsh keep all.
+if [[ $sh_name == fish ]]; then
+  want=$(printf '%s\n' "${history[@]}" | tac | awk '!seen[$0]++' | tac)
+fi
+[[ $got == "$want" ]] || fail "history is
+$got
+--- and should be ---
+$want"
+echo "PASS ($sh_name)"
