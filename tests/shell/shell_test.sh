@@ -35,6 +35,8 @@
 #   line_cancel_hostile NAME (optional) the jump command NAME to run for a
 #                  cancel with the hostile rc, whose failure may end the
 #                  shell.
+#   check_hostile  (optional) checks, at the end of the hostile session,
+#                  what the adapter's rc set up beside rilk's hook.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -378,6 +380,7 @@ keys C-c
 wait_prompt
 [[ $status == 1 && $dir == "$t/names/${hard[glob]}" ]] ||
   fail "hostile rc: cancel returned $status in '$dir'"
+if declare -F check_hostile >/dev/null; then check_hostile; fi
 stop
 
 # --- A failing rilk. The report names the directory and shows control
