@@ -9,21 +9,14 @@
 #   bench/cd_cost.sh [RILK] [N]
 #
 # RILK defaults to build/gcc/rilk and N to 200. Shells that are not
-# installed are left out. The runs use a temporary home, as
-# bench/prompt_cost.sh does.
+# installed are left out. The runs use the temporary home of
+# bench/home.sh, as bench/prompt_cost.sh does.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-rilk=${1:-$top/build/gcc/rilk}
 n=${2:-200}
-[[ -x $rilk ]] || { echo "no rilk binary at $rilk" >&2; exit 1; }
-rilk=$(cd "$(dirname "$rilk")" && pwd)/$(basename "$rilk")
-
-t=$(mktemp -d)
-trap 'rm -rf "$t"' EXIT
-mkdir -p "$t/home" "$t/bin" "$t/a" "$t/b"
-ln -s "$rilk" "$t/bin/rilk"
-printf 'root:x:0:0:root:%s:/bin/sh\n' "$t/home" >"$t/passwd"
-echo 'passwd: files' >"$t/nsswitch.conf"
+# shellcheck source=home.sh
+source "$top/bench/home.sh"
+make_home "${1:-$top/build/gcc/rilk}"
 
 # Each loop is written in the shell's own language; @SOURCE@ becomes the
 # line that sources the integration, or nothing.
@@ -42,12 +35,10 @@ for i in range(int($N) // 2):
     cd @($T + "/a")
     cd @($T + "/b")'
 
-run() {  # run LABEL PROGRAM... (the script is on standard input)
+run() {  # run LABEL COMMAND...: the microseconds COMMAND takes in the home
   local start end
   start=$(date +%s%N)
-  unshare -rm sh -c 'mount --bind "$1/passwd" /etc/passwd &&
-    mount --bind "$1/nsswitch.conf" /etc/nsswitch.conf && shift &&
-    exec "$@"' sh "$t" env T="$t" N="$n" PATH="$t/bin:/usr/bin:/bin" "${@:2}"
+  in_home env T="$t" N="$n" PATH="$t/bin:/usr/bin:/bin" "${@:2}"
   end=$(date +%s%N)
   echo $(((end - start) / 1000))
 }

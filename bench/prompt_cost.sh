@@ -8,20 +8,13 @@
 #
 # RILK defaults to build/gcc/rilk and N to 2000. The runs use a temporary
 # home: rilk takes its home from the user database, so they happen in a
-# user and mount namespace whose /etc/passwd names that home.
+# user and mount namespace whose /etc/passwd names that home (bench/home.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-rilk=${1:-$top/build/gcc/rilk}
 n=${2:-2000}
-[[ -x $rilk ]] || { echo "no rilk binary at $rilk" >&2; exit 1; }
-rilk=$(cd "$(dirname "$rilk")" && pwd)/$(basename "$rilk")
-
-t=$(mktemp -d)
-trap 'rm -rf "$t"' EXIT
-mkdir -p "$t/home" "$t/bin" "$t/a" "$t/b"
-ln -s "$rilk" "$t/bin/rilk"
-printf 'root:x:0:0:root:%s:/bin/sh\n' "$t/home" >"$t/passwd"
-echo 'passwd: files' >"$t/nsswitch.conf"
+# shellcheck source=home.sh
+source "$top/bench/home.sh"
+make_home "${1:-$top/build/gcc/rilk}"
 
 cat >"$t/run.bash" <<'EOF'
 set -u
@@ -58,7 +51,4 @@ per "with hook, cd before each" 1
 EOF
 
 echo "bash $BASH_VERSION, $n prompts each, rilk at $rilk"
-unshare -rm sh -c 'mount --bind "$1/passwd" /etc/passwd &&
-  mount --bind "$1/nsswitch.conf" /etc/nsswitch.conf &&
-  exec env T="$1" N="$2" SRC="$3" bash --noprofile --norc "$1/run.bash"' \
-  sh "$t" "$n" "$top"
+in_home env T="$t" N="$n" SRC="$top" bash --noprofile --norc "$t/run.bash"

@@ -7,10 +7,10 @@
 # name can be set in RILK_JUMP before sourcing) that shows the picker and
 # changes to the chosen directory.
 #
-# Nothing here depends on the user's shell options: comparisons are plain
-# string tests (nocasematch reaches [[ == ]] and case), no word is globbed,
-# every variable is read with a default (set -u), and the hook always
-# succeeds (set -e).
+# Nothing here depends on the user's shell options: the comparisons that
+# must be exact are [ ] tests, which nocasematch does not reach (it reaches
+# [[ ]] and case), no word is globbed, every variable is read with a
+# default (set -u), and the hook always succeeds (set -e).
 
 # Records $PWD when it differs from the directory recorded last. A failure
 # is reported once; the same report is not repeated until a recording has

@@ -18,8 +18,9 @@ use str
 var last-dir = ''
 var last-error = ''
 
-# Prints $s with each control character as ^X (^[ for ESC, ^? for DEL), so
-# that a report cannot move the cursor or change the terminal.
+# Puts $s as one string with each control character as ^X (^[ for ESC, ^?
+# for DEL), line breaks too, so that a report cannot move the cursor or
+# change the terminal.
 var visible = {|s|
   print $s"\n" | e:env LC_ALL=C awk '
     BEGIN { for (i = 1; i < 32; i++) m[sprintf("%c", i)] = "^" sprintf("%c", i + 64); m["\177"] = "^?" }
@@ -81,6 +82,8 @@ if (re:match '^[A-Za-z_][A-Za-z0-9_-]*$' $name) {
   print 'rilk: RILK_JUMP is not a usable command name: '($visible $name)"\n" >&2
 }
 
+# The hook goes last in after-chdir, in place of the one that an earlier
+# evaluation of this file put there (the mark in its body tells).
 var ours = {|f| try { str:contains $f[body] __rilk-record } catch { put $false } }
 var others = [(each {|f| if (not ($ours $f)) { put $f } } $after-chdir)]
 set after-chdir = [$@others $record]

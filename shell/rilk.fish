@@ -15,7 +15,8 @@ function __rilk_record --on-variable PWD
     set -g __rilk_last_dir $PWD
     # read -z takes the whole report, trailing newlines included.
     set -l err
-    # fish reports a missing command itself, past the pipe.
+    # fish reports a missing command itself, on the terminal rather than
+    # into the pipe, so that case is checked first.
     if command -q rilk
         command rilk -add </dev/null >/dev/null 2>| read -z err
     else
@@ -56,9 +57,10 @@ function __rilk_pick
     command sh -c 'trap "" TSTP; exec rilk' 2>| read -z out
     set -l rc $pipestatus[1]
     if test $rc -eq 0
-        # The result line is the directory and exactly one newline. A
-        # substitution ending in string split keeps the pieces as split, so
-        # newlines inside the directory stay.
+        # The result line is the directory and exactly one newline: split
+        # once at the last newline, from the right, dir[1] is the directory.
+        # A substitution ending in string split keeps the pieces as split,
+        # so newlines inside the directory stay.
         set -l dir (string split -r -m1 \n -- "$out")
         # A relative name is taken from here, not from CDPATH.
         string match -q -- '/*' "$dir[1]"; or set dir[1] ./$dir[1]
@@ -98,9 +100,10 @@ __rilk_record
 # Opt-in: with RILK_KEY set before sourcing, to a key as bind writes it (\em
 # is Alt-m, the key bound when RILK_KEY is empty), that key shows the picker
 # below the command line, in the default mode (emacs keys, and vi's normal
-# mode) and in vi's insert mode. After a jump the handlers of fish_prompt run (cd has run those of PWD) and the
-# prompt is drawn again in place, whatever its number of lines, with the
-# command line and the cursor as they were. A cancel draws it as it was.
+# mode) and in vi's insert mode. After a jump the handlers of fish_prompt
+# run (cd has run those of PWD) and the prompt is drawn again in place,
+# whatever its number of lines, with the command line and the cursor as
+# they were. A cancel draws it as it was.
 function __rilk_key
     set -l rc $status
     # The picker starts on the line below the cursor.

@@ -86,9 +86,10 @@ esac\
 printf "%s" "$out" >&2\
 echo "set status = $rc"'
 
-# __rilk_record (cwdcmd) notes the directory and keeps the report it was
-# given back; __rilk_check (precmd) records when $cwd is not the directory
-# recorded last, through eval, since tcsh expands no alias after an if.
+# __rilk_record (cwdcmd) notes the directory and keeps what __rilk_add
+# prints as the last report (empty after a success); __rilk_check (precmd)
+# records when $cwd is not the directory recorded last, through eval, since
+# tcsh expands no alias after an if.
 # __rilk_jump reads the command that ends the jump and runs it.
 alias __rilk_add '\sh -c $__rilk_record_sh:q sh $__rilk_last_error:q'
 alias __rilk_record 'set __rilk_dir = $cwd:q; set __rilk_last_error = "`__rilk_add`"'

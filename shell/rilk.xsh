@@ -26,8 +26,9 @@ def _rilk_install():
     state = {"dir": None, "error": None}
 
     def visible(text):
-        # Each control character as ^X (^[ for ESC, ^? for DEL), so that a
-        # report cannot move the cursor or change the terminal.
+        # The bytes of text, each control character as ^X (^[ for ESC, ^?
+        # for DEL), so that a report cannot move the cursor or change the
+        # terminal.
         out = bytearray()
         for b in text:
             if b == 127:
@@ -96,7 +97,8 @@ def _rilk_install():
             # The result line is the directory and exactly one newline. A
             # relative name is taken from here, not from CDPATH. xonsh
             # itself fails in a directory whose name is not UTF-8 (its
-            # prompt and title cannot be written), so it stays out.
+            # prompt and title cannot be written), so the jump refuses
+            # such a name with a report and status 2.
             try:
                 out[:-1].decode("utf-8")
             except UnicodeDecodeError:

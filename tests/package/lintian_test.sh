@@ -8,6 +8,7 @@ set -euo pipefail
 tree=$1 version=$2 readme=$3
 . "$(dirname "$0")/lib.sh"
 need lintian dpkg
+scratch
 deb=$tree/out/rilk_${version}_$(dpkg --print-architecture).deb
 [[ -f $deb ]] || fail "no $(basename "$deb"); made: $(ls "$tree/out")"
 
@@ -15,7 +16,8 @@ deb=$tree/out/rilk_${version}_$(dpkg --print-architecture).deb
 listed=$(sed -n '/^### Packaging notes/,/^#/p' "$readme" |
   sed -n 's/^- `\([a-z0-9-]*\)`.*/\1/p')
 # lintian exits non-zero when it reports an error; its report is judged here.
-report=$(lintian -I --pedantic "$deb" 2>/dev/null || true)
+# It leaves a cache file in its temporary directory, so that is the test's.
+report=$(TMPDIR=$t lintian -I --pedantic "$deb" 2>/dev/null || true)
 unlisted=$report
 if [[ -n $listed ]]; then
   unlisted=$(grep -vE ": ($(echo $listed | tr ' ' '|'))( |$)" <<<"$report" || true)

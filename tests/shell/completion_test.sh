@@ -13,34 +13,15 @@ set -euo pipefail
 sh_name=$1
 build=$2
 
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
-for tool in "$sh_name" tmux cmake; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+label=$sh_name
+need "$sh_name" tmux cmake
 loader=/usr/share/bash-completion/bash_completion
 [[ $sh_name != bash || -r $loader ]] || skip "bash-completion is not installed"
 sh_path=$(command -v "$sh_name")
 
-t=$(mktemp -d)
-t=$(cd "$t" && pwd -P)
-sock=$t/tmux.sock
-cleanup() {
-  tmux -S "$sock" kill-server 2>/dev/null || true
-  rm -rf "$t"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL ($sh_name): $*" >&2
-  if [[ -S $sock ]]; then
-    echo "--- terminal ---" >&2
-    tmux -S "$sock" capture-pane -p -t t >&2 || true
-  fi
-  exit 1
-}
+make_scratch
 
 prefix=$t/prefix
 # By component, so that the install writes install_manifest_Unspecified.txt
@@ -86,27 +67,13 @@ EOF
   *) fail "unknown shell" ;;
 esac
 
-printf 'set -g remain-on-exit on\n' >"$t/tmux.conf"
-tmux -S "$sock" -f "$t/tmux.conf" new-session -d -s t -x 120 -y 30 -c "$t/work" \
-  "$(printf '%q ' "${cmd[@]}")"
-
-screen() {
-  tmux -S "$sock" capture-pane -p -t t
-}
+new_pane 120 30 -c "$t/work" "$(printf '%q ' "${cmd[@]}")"
 
 # wait_for PATTERN WHAT: waits until a line of the screen matches PATTERN.
 wait_for() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    screen | grep -qiE -- "$1" && return
-    sleep 0.05
-  done
-  fail "$2"
+  poll 100 screen_has_line "$1" || fail "$2"
 }
-
-keys() {
-  tmux -S "$sock" send-keys -t t "$@"
-}
+screen_has_line() { pane_text | grep -qiE -- "$1"; }
 
 wait_for '^\$ ?$' "no prompt"
 

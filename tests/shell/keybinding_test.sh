@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the opt-in key binding of the rilk integration in a real
 # interactive shell, in a tmux pane, under a crafted home (the sandbox of
-# shell_test.sh: a user and mount namespace whose /etc/passwd names a
-# temporary directory as root's home).
+# lib.sh: a user and mount namespace whose /etc/passwd names a temporary
+# directory as root's home).
 #
 #   keybinding_test.sh SHELL RILK SOURCE_DIR
 #
@@ -17,45 +17,17 @@ sh_name=$1
 rilk=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 src=$(cd "$3" && pwd)
 
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
-for tool in "$sh_name" tmux unshare sqlite3 od; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-unshare -rm true 2>/dev/null || skip "user namespaces are not available"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+label=$sh_name
+need "$sh_name" tmux unshare sqlite3 od
+need_userns
 sh_path=$(command -v "$sh_name")
 
-t=$(mktemp -d)
-t=$(cd "$t" && pwd -P)
-sock=$t/tmux.sock
-cleanup() {
-  tmux -S "$sock" kill-server 2>/dev/null || true
-  rm -rf "$t"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL ($sh_name): $*" >&2
-  if [[ -S $sock ]]; then
-    echo "--- terminal ---" >&2
-    tmux -S "$sock" capture-pane -p -t t >&2 || true
-  fi
-  exit 1
-}
-
-mkdir -p "$t/home" "$t/envhome" "$t/bin" "$t/work" "$t/p" "$t/zdot"
-# Every rilk the shell starts goes through this wrapper, which counts calls.
-cat >"$t/bin/rilk" <<EOF
-#!/bin/sh
-echo "\$*" >>"$t/calls"
-exec "$rilk" "\$@"
-EOF
-chmod +x "$t/bin/rilk"
-echo 'passwd: files' >"$t/nsswitch.conf"
-printf 'root:x:0:0:root:%s:/bin/sh\n' "$t/home" >"$t/passwd"
-printf 'set -g remain-on-exit on\n' >"$t/tmux.conf"
+make_scratch
+make_sandbox
+mkdir -p "$t/p"
+write_passwd "$t/home"
 
 # The rc files: the documented lines, two prompts that show the directory
 # (`one` switches to "DIR $ ", `two` to "[DIR]" over "> "), switches to
@@ -150,44 +122,19 @@ EOF
   *) fail "unknown shell" ;;
 esac
 
-{
-  echo '#!/bin/sh'
-  echo "mount --bind '$t/passwd' /etc/passwd || exit 1"
-  echo "mount --bind '$t/nsswitch.conf' /etc/nsswitch.conf || exit 1"
-  echo "cd '$t/work' || exit 1"
-  printf 'exec env -i TERM="$TERM" LANG=C.UTF-8 HOME=%q ZDOTDIR=%q' \
-    "$t/envhome" "$t/zdot"
-  printf ' PATH=%q T=%q SRC=%q' "$t/bin:/usr/bin:/bin" "$t" "$src"
-  printf ' %q' "${cmd[@]}"
-  echo
-} >"$t/launch"
-chmod +x "$t/launch"
-
-tmux -S "$sock" -f "$t/tmux.conf" new-session -d -s t -x 120 -y 40 \
-  unshare -rm "$t/launch"
+start_sandboxed 120 40
 
 prompt=0
 # Waits for the next prompt and sets status and dir from its files.
 wait_prompt() {
-  local i
   prompt=$((prompt + 1))
-  for ((i = 0; i < 400; i++)); do
-    if [[ -e $t/p/$prompt.ok ]]; then
-      status=$(<"$t/p/$prompt.s")
-      dir=$(<"$t/p/$prompt.d")
-      return
-    fi
-    sleep 0.05
-  done
-  fail "prompt $prompt never came"
-}
-
-keys() {
-  tmux -S "$sock" send-keys -t t "$@"
+  poll 400 test -e "$t/p/$prompt.ok" || fail "prompt $prompt never came"
+  status=$(<"$t/p/$prompt.s")
+  dir=$(<"$t/p/$prompt.d")
 }
 
 type_text() {
-  [[ -z $1 ]] || tmux -S "$sock" send-keys -t t -l "$1"
+  [[ -z $1 ]] || keys -l "$1"
 }
 
 # run LINE: types LINE and Return, and waits for the next prompt.
@@ -201,39 +148,43 @@ run() {
 
 # The screen without trailing blanks, then a line with the cursor.
 screen() {
-  tmux -S "$sock" capture-pane -p -t t | sed 's/ *$//' |
+  pane_text | sed 's/ *$//' |
     sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'
   tmux -S "$sock" display -p -t t 'cursor #{cursor_x},#{cursor_y}'
 }
 
 # wait_screen WANT WHAT: waits until the screen is WANT.
 wait_screen() {
-  local i got want
+  local got want
   want=$(printf '%s\n' "$1" | sed 's/ *$//')
-  for ((i = 0; i < 100; i++)); do
-    got=$(screen)
-    [[ $got == "$want" ]] && return
-    sleep 0.05
-  done
+  poll 100 screen_is "$want" && return
   fail "$2: the screen is
 $got
 --- and should be ---
 $want"
 }
 
+# screen_is WANT: whether the screen is WANT; got is what it is. The
+# waits below poll checks like this one, which set their caller's got.
+screen_is() {
+  got=$(screen)
+  [[ $got == "$1" ]]
+}
+
 # wait_picker ABOVE WHAT [scrolled]: waits for the picker right below the
 # lines ABOVE, at the top of the screen unless it has scrolled.
 wait_picker() {
-  local i got above lead=
+  local got above lead=
   above=$(printf '%s\n' "$1" | sed 's/ *$//')
   [[ -z ${3-} ]] || lead='*'$'\n'
-  for ((i = 0; i < 100; i++)); do
-    got=$(screen)
-    [[ $got == $lead"$above"$'\n'"Use the arrow keys"*"Pick a directory"* ]] && return
-    sleep 0.05
-  done
+  poll 100 picker_below && return
   fail "$2: the picker is not below the prompt:
 $got"
+}
+# picker_below: the check of wait_picker.
+picker_below() {
+  got=$(screen)
+  [[ $got == $lead"$above"$'\n'"Use the arrow keys"*"Pick a directory"* ]]
 }
 
 # render STYLE DIR TEXT: the lines of a prompt as the rc files draw it.
@@ -264,21 +215,21 @@ layout() {
 # settle LINES LEFT WHAT: waits for the screen to end with LINES and the
 # cursor at their end, LEFT columns back, and sets top to what is above.
 settle() {
-  local i got n want
+  local got n want
   want=$(printf '%s\n' "$1" | sed 's/ *$//')
   n=$(printf '%s\n' "$1" | wc -l)
-  for ((i = 0; i < 100; i++)); do
-    got=$(screen | sed '$d')
-    if [[ $(printf '%s\n' "$got" | tail -n "$n") == "$want" ]]; then
-      top=$(printf '%s\n' "$got" | head -n -"$n")
-      [[ $(screen) == "$(layout "$1" "$2" | sed 's/ *$//')" ]] && return
-    fi
-    sleep 0.05
-  done
+  poll 100 settled "$1" "$2" && return
   fail "$3: the screen does not end with
 $want
 --- it is ---
 $(screen)"
+}
+# settled LINES LEFT: the check of settle.
+settled() {
+  got=$(screen | sed '$d')
+  [[ $(printf '%s\n' "$got" | tail -n "$n") == "$want" ]] || return 1
+  top=$(printf '%s\n' "$got" | head -n -"$n")
+  [[ $(screen) == "$(layout "$1" "$2" | sed 's/ *$//')" ]]
 }
 
 db=$t/home/.rilk.db

@@ -29,6 +29,9 @@
 #   line_cd FILE, line_pushd FILE, line_popd, line_autocd NAME
 #                  the text to type for each; FILE holds a directory name
 #                  with every byte, NAME is a plain name in the current one.
+#                  line_popd is popd and line_autocd NAME is NAME unless
+#                  the adapter says otherwise; sh_dir_line writes the
+#                  first two in the POSIX shells' language.
 #   line_jump NAME (optional) the text that runs the jump command NAME.
 #   line_wrap LINE (optional) LINE as typed; a shell without exit statuses
 #                  wraps it to keep the status for the marker.
@@ -43,53 +46,31 @@ here=$(cd "$(dirname "$0")" && pwd)
 adapter=$1
 rilk=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 src=$3
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+label=$adapter
+pane_opts=(-J -S -)
 
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
 pushd=0 autocd=0 cdpath=1 cannot_hold=() line_back="cd -"
 line_jump() { echo "$1"; }
 line_wrap() { echo "$1"; }
 line_cancel_hostile() { echo "$1"; }
+line_popd() { echo popd; }
+line_autocd() { echo "$1"; }
+# sh_dir_line COMMAND FILE: COMMAND run on the directory named in FILE, in
+# the POSIX shells' language; the x keeps a trailing newline from the
+# command substitution.
+sh_dir_line() { echo "d=\$(cat '$2'; printf x); $1 \"\${d%x}\""; }
 # shellcheck source=/dev/null
 source "$here/shells/$adapter.sh"
-for tool in "$shell" tmux unshare sqlite3 od awk; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-unshare -rm true 2>/dev/null || skip "user namespaces are not available"
+need "$shell" tmux unshare sqlite3 od awk
+need_userns
 sh_path=$(command -v "$shell")
 
-t=$(mktemp -d)
-t=$(cd "$t" && pwd -P)
+make_scratch
 sessions=0
-sock=$t/tmux.0.sock
-cleanup() {
-  tmux -S "$sock" kill-server 2>/dev/null || true
-  rm -rf "$t"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL ($adapter): $*" >&2
-  if [[ -S $sock ]]; then
-    echo "--- terminal ---" >&2
-    tmux -S "$sock" capture-pane -p -J -S - -t t >&2 || true
-  fi
-  exit 1
-}
-
-mkdir -p "$t/home" "$t/envhome" "$t/bin" "$t/work" "$t/names" "$t/n" \
-  "$t/zdot" "$t/cdpath"
-# Every rilk the shell starts goes through this wrapper, which counts calls.
-cat >"$t/bin/rilk" <<EOF
-#!/bin/sh
-echo "\$*" >>"$t/calls"
-exec "$rilk" "\$@"
-EOF
-chmod +x "$t/bin/rilk"
-echo 'passwd: files' >"$t/nsswitch.conf"
-printf 'set -g remain-on-exit on\n' >"$t/tmux.conf"
+make_sandbox
+mkdir -p "$t/names" "$t/n" "$t/cdpath"
 
 # start HOME_FOR_RILK FORM: starts the shell in $t/work, with the user
 # database naming HOME_FOR_RILK as the home directory.
@@ -97,26 +78,13 @@ start() {
   write_rc "$2"
   jump_name=rj
   [[ $2 == hostile ]] && jump_name=cdr
-  printf 'root:x:0:0:root:%s:/bin/sh\n' "$1" >"$t/passwd"
-  {
-    echo '#!/bin/sh'
-    echo "mount --bind '$t/passwd' /etc/passwd || exit 1"
-    echo "mount --bind '$t/nsswitch.conf' /etc/nsswitch.conf || exit 1"
-    echo "cd '$t/work' || exit 1"
-    printf 'exec env -i TERM="$TERM" LANG=C.UTF-8 HOME=%q ZDOTDIR=%q' \
-      "$t/envhome" "$t/zdot"
-    printf ' PATH=%q T=%q SRC=%q' "$t/bin:/usr/bin:/bin" "$t" "$src"
-    printf ' %q' "${cmd[@]}"
-    echo
-  } >"$t/launch"
-  chmod +x "$t/launch"
+  write_passwd "$1"
   rm -f "$t/log" "$t/calls"
   : >"$t/log"
   # A fresh server each time: a new client could reach one still going down.
   sessions=$((sessions + 1))
   sock=$t/tmux.$sessions.sock
-  tmux -S "$sock" -f "$t/tmux.conf" new-session -d -s t -x 160 -y 50 \
-    unshare -rm "$t/launch"
+  start_sandboxed 160 50
   prompt=0
   wait_prompt
 }
@@ -127,36 +95,24 @@ stop() {
 
 # Waits for the next prompt and sets status and dir from the user's hook.
 wait_prompt() {
-  local i recs
   prompt=$((prompt + 1))
-  for ((i = 0; i < 400; i++)); do
-    mapfile -d '' -t recs <"$t/log"
-    if ((${#recs[@]} >= 2 * prompt)); then
-      status=${recs[2 * prompt - 2]}
-      dir=${recs[2 * prompt - 1]}
-      return
-    fi
-    sleep 0.05
-  done
-  fail "prompt $prompt never came (log: $(tr '\0' '|' <"$t/log"))"
+  poll 400 prompt_logged ||
+    fail "prompt $prompt never came (log: $(tr '\0' '|' <"$t/log"))"
+}
+prompt_logged() {
+  local recs
+  mapfile -d '' -t recs <"$t/log"
+  ((${#recs[@]} >= 2 * prompt)) || return 1
+  status=${recs[2 * prompt - 2]}
+  dir=${recs[2 * prompt - 1]}
 }
 
-screen() {
-  tmux -S "$sock" capture-pane -p -J -S - -t t
-}
+screen() { pane_text; }
 
 wait_screen() {
-  local i
-  for ((i = 0; i < 400; i++)); do
-    [[ $(screen) == *"$1"* ]] && return
-    sleep 0.05
-  done
-  fail "'$1' never appeared"
+  poll 400 screen_has "$1" || fail "'$1' never appeared"
 }
-
-keys() {
-  tmux -S "$sock" send-keys -t t "$@"
-}
+screen_has() { [[ $(screen) == *"$1"* ]]; }
 
 # run LINE: types LINE and Return, and waits for the next prompt.
 run() {
@@ -297,18 +253,24 @@ got=$(rows)
 [[ $got == "$(printf '%s\n' "${want[@]}" | LC_ALL=C sort)" ]] ||
   fail "recorded hard names (hex): $got"
 
-# Jumping: each entry is chosen with Down and Return from the jump command
-# started in $t/names, and the shell must end up in exactly that directory;
-# a name the shell cannot hold leaves it where it was, with a failure.
-# "lead" is stored relative, so that cd sees the leading "-" itself.
-for l in "${labels[@]}"; do
-  entry=$t/names/${hard[$l]}
-  [[ $l == lead ]] && entry=${hard[$l]}
+# pick_hard LABEL: the jump command, started in $t/names, picks the name
+# under LABEL, the second entry; "lead" is stored relative, so that cd sees
+# the leading "-" itself.
+pick_hard() {
+  local entry=$t/names/${hard[$1]}
+  [[ $1 == lead ]] && entry=${hard[$1]}
   seed "$entry"
   go "$t/names"
   jump
   keys Down Enter
   wait_prompt
+}
+
+# Jumping: each entry is chosen with Down and Return from the jump command
+# started in $t/names, and the shell must end up in exactly that directory;
+# a name the shell cannot hold leaves it where it was, with a failure.
+for l in "${labels[@]}"; do
+  pick_hard "$l"
   if can_hold "$l"; then
     [[ $status == 0 ]] || fail "jump to the $l name returned $status"
     [[ $dir == "$t/names/${hard[$l]}" ]] || fail "jump to the $l name went to '$dir'"
@@ -364,13 +326,7 @@ calls=$(grep -c -- -add "$t/calls")
 run "$line_fail"
 [[ $status == 1 ]] || fail "hostile rc: the prompt saw status $status"
 for l in lead newline glob; do
-  entry=$t/names/${hard[$l]}
-  [[ $l == lead ]] && entry=${hard[$l]}
-  seed "$entry"
-  go "$t/names"
-  jump
-  keys Down Enter
-  wait_prompt
+  pick_hard "$l"
   [[ $status == 0 && $dir == "$t/names/${hard[$l]}" ]] ||
     fail "hostile rc: jump to the $l name returned $status in '$dir'"
 done

@@ -36,9 +36,7 @@ write_rc() {
 }
 
 # The directory named in FILE, read with every byte.
-line_cd() { echo "d=\$(cat '$1'; printf x); cd \"\${d%x}\""; }
-line_pushd() { echo "d=\$(cat '$1'; printf x); pushd \"\${d%x}\""; }
-line_popd() { echo popd; }
-line_autocd() { echo "$1"; }
+line_cd() { sh_dir_line cd "$1"; }
+line_pushd() { sh_dir_line pushd "$1"; }
 # errexit ends the shell at any failing command, the cancelled jump too.
 line_cancel_hostile() { echo "set +e; $1"; }

@@ -27,5 +27,4 @@ write_rc() {
 
 line_cd() { echo "read -z d <'$1'; cd \"\$d\""; }
 line_pushd() { echo "read -z d <'$1'; pushd \"\$d\""; }
-line_popd() { echo popd; }
 line_autocd() { echo "./$1/"; }

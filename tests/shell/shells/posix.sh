@@ -22,4 +22,4 @@ write_rc() {
 }
 posix_cmd() { cmd=(env ENV="$t/rc" "$sh_path" -i); }
 
-line_cd() { echo "d=\$(cat '$1'; printf x); cd \"\${d%x}\""; }
+line_cd() { sh_dir_line cd "$1"; }

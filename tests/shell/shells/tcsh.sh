@@ -63,8 +63,6 @@ line_pushd() {
   printf 'pushd %s\n' "$(tcsh_quoted "$1")" >"$1.tcsh"
   echo "source $1.tcsh"
 }
-line_popd() { echo popd; }
-line_autocd() { echo "$1"; }
 
 # The user's cwdcmd, which rilk.tcsh chains to, ran once at every change of
 # directory, as rilk's recording did, though the file was sourced twice.

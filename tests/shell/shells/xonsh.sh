@@ -35,5 +35,3 @@ write_rc() {
 
 line_cd() { echo "cd @(__import__('os').fsdecode(open('$1', 'rb').read()))"; }
 line_pushd() { echo "pushd @(__import__('os').fsdecode(open('$1', 'rb').read()))"; }
-line_popd() { echo popd; }
-line_autocd() { echo "$1"; }

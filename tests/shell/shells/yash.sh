@@ -4,5 +4,5 @@ source "$here/shells/posix.sh"
 pushd=1
 cannot_hold=(ff)
 posix_cmd() { cmd=("$sh_path" --rcfile="$t/rc" -i); }
-line_pushd() { echo "d=\$(cat '$1'; printf x); pushd \"\${d%x}\" >/dev/null"; }
+line_pushd() { echo "$(sh_dir_line pushd "$1") >/dev/null"; }
 line_popd() { echo "popd >/dev/null"; }

@@ -26,7 +26,5 @@ write_rc() {
   cmd=("$sh_path" -d -i)
 }
 
-line_cd() { echo "d=\$(cat '$1'; printf x); cd \"\${d%x}\""; }
-line_pushd() { echo "d=\$(cat '$1'; printf x); pushd \"\${d%x}\""; }
-line_popd() { echo popd; }
-line_autocd() { echo "$1"; }
+line_cd() { sh_dir_line cd "$1"; }
+line_pushd() { sh_dir_line pushd "$1"; }
