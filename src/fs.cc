@@ -51,6 +51,16 @@ class PosixDir : public FileSystem::Dir {
 
 class PosixFileSystem : public FileSystem {
  public:
+  Result<PathStatus> status(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return {{}, {}};
+      return {{}, fileError("stat", path, errno)};
+    }
+    return {{true, S_ISREG(st.st_mode), static_cast<long long>(st.st_size)},
+            {}};
+  }
+
   Result<FileId> stat(const std::string& path) override {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {

@@ -23,11 +23,21 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
+// What a path holds, following symbolic links.
+struct PathStatus {
+  bool exists = false;
+  bool regular = false;  // a regular file, of `size` bytes
+  long long size = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Status following symbolic links; the error is "stat PATH: reason".
   virtual Result<FileId> stat(const std::string& path) = 0;
+  // What the path holds; a missing path is no error. Other errors read
+  // "stat PATH: reason".
+  virtual Result<PathStatus> status(const std::string& path) = 0;
   // Status not following them; errors are not looked at.
   virtual Result<FileId> lstat(const std::string& path) = 0;
   // The system's absolute path of the current directory, or empty.

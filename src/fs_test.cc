@@ -1,7 +1,11 @@
 #include "fs.h"
 
 #include <errno.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -22,6 +26,9 @@ class FakeFileSystem : public FileSystem {
     auto it = files.find(path);
     if (it == files.end()) return {{}, fileError("stat", path, ENOENT)};
     return {it->second, {}};
+  }
+  Result<PathStatus> status(const std::string& path) override {
+    return {{files.contains(path), false, 0}, {}};
   }
   Result<FileId> lstat(const std::string& path) override { return stat(path); }
   std::string currentDir() override { return cwd; }
@@ -155,6 +162,41 @@ TEST(WorkingDirTest, ParentPathsStopShortOf1024Characters) {
     fs.files[parent + "/d"] = FileId{1, static_cast<ino_t>(100 + level - 1)};
   }
   EXPECT_EQ(workingDir(fs, nullptr).error.text(), "file name too long");
+}
+
+// The status that decides whether a first run makes the schema, on real
+// files: a missing path is no error, a file that is not a directory in the
+// middle of a path is.
+TEST(PathStatusTest, RealFiles) {
+  std::string root = std::filesystem::temp_directory_path() / "rilk-fs-XXXXXX";
+  ASSERT_NE(::mkdtemp(root.data()), nullptr);
+  std::ofstream(root + "/empty").close();
+  std::ofstream(root + "/three") << "abc";
+  struct Case {
+    std::string path;
+    bool exists, regular;
+    long long size;
+    std::string error;
+  };
+  const Case cases[] = {
+      {root + "/missing", false, false, 0, ""},
+      {root + "/empty", true, true, 0, ""},
+      {root + "/three", true, true, 3, ""},
+      {root, true, false, -1, ""},
+      {root + "/three/x", false, false, 0,
+       "stat " + root + "/three/x: not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Result<PathStatus> got = systemFileSystem().status(c.path);
+    EXPECT_EQ(got.error.text(), c.error);
+    EXPECT_EQ(got.value.exists, c.exists);
+    EXPECT_EQ(got.value.regular, c.regular);
+    if (c.size >= 0) {
+      EXPECT_EQ(got.value.size, c.size);
+    }
+  }
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

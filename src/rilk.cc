@@ -8,10 +8,8 @@
 // after parsing ends in one report, "panic: " and the error's text, with
 // exit status 2, after the database handle has been closed.
 
-#include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -34,10 +32,11 @@ constexpr int kExitFailure = 2;
 // A file that holds nothing (missing, or left empty by a first run that
 // ended before its schema was made) gets the schema; any other outcome of
 // the query leaves the file to the store.
-bool needsSchema(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
-  return S_ISREG(st.st_mode) && st.st_size == 0;
+bool needsSchema(FileSystem& fs, const std::string& path) {
+  Result<PathStatus> status = fs.status(path);
+  if (!status.error.ok()) return false;
+  return !status.value.exists ||
+         (status.value.regular && status.value.size == 0);
 }
 
 Error pickMode(Database& db) {
@@ -52,7 +51,7 @@ Error pickMode(Database& db) {
 Error runWith(Database& db, const Options& options) {
   Result<std::string> path = dbPath();
   if (!path.error.ok()) return path.error;
-  if (needsSchema(path.value)) {
+  if (needsSchema(systemFileSystem(), path.value)) {
     if (Error e = create(db); !e.ok()) return e;
   }
 

@@ -7,7 +7,6 @@
 #include "picker/frame_writer.h"
 #include "terminal/console.h"
 #include "terminal/sequences.h"
-#include "terminal/signal_restore.h"
 
 namespace rilk {
 namespace {
@@ -172,8 +171,7 @@ PickResult pick(std::string_view label, const std::vector<std::string>& entries,
 PickResult pickOn(Console& console, std::string_view label,
                   const std::vector<std::string>& entries, int cursor,
                   int window_start) {
-  (void)console.write(seq::kHideCursor);
-  noteCursorHidden(true);  // a termination signal now shows it again
+  console.hideCursor();
   FrameWriter writer([&console](std::string_view bytes) {
     return console.write(bytes).error;
   });
@@ -219,8 +217,7 @@ PickResult pickOn(Console& console, std::string_view label,
       break;
     }
   }
-  (void)console.write(seq::kShowCursor);
-  noteCursorHidden(false);
+  console.showCursor();
   (void)console.close();
   console.setKeyCallback(nullptr);  // it refers to this frame's locals
   return result;

@@ -65,6 +65,8 @@ class FakeConsole : public Console {
     return {bytes.size(), Error()};
   }
   int width() override { return screen_width; }
+  void hideCursor() override { log.emplace_back("\x1b[?25l"); }
+  void showCursor() override { log.emplace_back("\x1b[?25h"); }
   Error close() override {
     log.emplace_back("<close>");
     return Error();

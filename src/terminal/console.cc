@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "terminal/edit_line.h"
 #include "terminal/sequences.h"
 #include "terminal/tty.h"
 #include "terminal/width.h"
@@ -34,20 +35,6 @@ bool keepsSearch(KeyCode code) {
          code == key::kSearchForward;
 }
 
-// Words are runs of code points other than the space.
-int wordStartBefore(const EditLine& line, int pos) {
-  while (pos > 0 && line[pos - 1] == ' ') --pos;
-  while (pos > 0 && line[pos - 1] != ' ') --pos;
-  return pos;
-}
-
-int wordEndAfter(const EditLine& line, int pos) {
-  const int n = static_cast<int>(line.size());
-  while (pos < n && line[pos] == ' ') ++pos;
-  while (pos < n && line[pos] != ' ') ++pos;
-  return pos;
-}
-
 // Leaves raw mode on every way out of a read.
 class RawModeScope {
  public:
@@ -67,6 +54,7 @@ class TerminalConsole final : public Console {
                    (tty_->isTerminal(kStdout) || tty_->isTerminal(kStderr));
     width_seen_ = tty_->windowChanges();
     width_ = queryWidth();
+    stops_seen_ = tty_->stopsGivenBack();
   }
   ~TerminalConsole() override { (void)close(); }
 
@@ -76,6 +64,8 @@ class TerminalConsole final : public Console {
   ReadResult read() override;
   WriteResult write(std::string_view bytes) override;
   int width() override;
+  void hideCursor() override;
+  void showCursor() override;
   Error close() override;
 
  private:
@@ -88,16 +78,33 @@ class TerminalConsole final : public Console {
   };
 
   int queryWidth();
+  bool continuedAfterStop();
+  void takeTerminalBack();
   void processKey(KeyCode code);
+  void callBack(KeyCode code);
+  // The one way a read ends: the result is left for read(), and writes
+  // from here on go out unwrapped.
+  void endRead(std::string text, Error error);
+
+  // The console's own action for each key.
   void ownAction(KeyCode code);
+  void backspaceKey();
+  void enterKey();
+  void interruptKey();
+  void endOfInputKey();
+  void searchKey(bool backward);
+  void characterKey(KeyCode code);
   void suspend();
 
-  // The line redraw: under the edit line's care, the erase sequence if the
-  // line is shown, the change, then the line image.
+  // The line redraw: the erase sequence if the line is shown, the change,
+  // then the line image.
   template <typename Change>
   void redraw(Change change);
   void redrawLine() {
     redraw([] {});
+  }
+  void redrawEdit(KeyCode code) {
+    redraw([&] { (void)edit_.apply(code); });
   }
   void eraseLine();
   std::string eraseSequence();
@@ -111,35 +118,20 @@ class TerminalConsole final : public Console {
   void putOwn(std::string_view bytes) { (void)tty_->writeOutput(bytes); }
   void bell() { putOwn(seq::kBell); }
 
-  void insert(std::span<const KeyCode> codes) {
-    redraw([&] {
-      line_.insert(line_.begin() + cursor_, codes.begin(), codes.end());
-      cursor_ += static_cast<int>(codes.size());
-    });
-  }
-  void removeRange(int from, int to) {
-    line_.erase(line_.begin() + from, line_.begin() + to);
-    cursor_ = from;
-  }
-  int length() const { return static_cast<int>(line_.size()); }
-  std::span<const KeyCode> beforeCursor() const {
-    return std::span<const KeyCode>(line_).first(cursor_);
-  }
-
   std::unique_ptr<Tty> tty_;
   KeyDecoder decoder_;
   std::string pending_;  // bytes read but not decoded yet
   KeyCallback callback_;
 
-  EditLine line_;
-  int cursor_ = 0;
+  LineEditor edit_;
   bool shown_ = true;  // the line's image may stand on the screen
   int width_ = -1;
   unsigned long width_seen_ = 0;  // window changes when width_ was asked
   bool interactive_ = false;
   bool reading_ = false;
+  bool cursor_hidden_ = false;
+  unsigned long stops_seen_ = 0;  // stops given back, as last looked at
   Search search_;
-  EditLine killed_;
   bool suspended_ = false;
   bool closed_ = false;
   bool input_ended_ = false;  // end of input, or an input error
@@ -166,17 +158,27 @@ int TerminalConsole::width() {
 
 ReadResult TerminalConsole::read() {
   if (closed_ || finished_) return {"", consoleEof()};
+  bool continued = continuedAfterStop();  // stopped between reads
   RawModeScope raw(*tty_);
+  if (continuedAfterStop()) {
+    // Stopped while entering raw mode (from the background, rilk &): the
+    // mode did not take, or was given back.
+    tty_->enterRawMode();
+    continued = true;
+  }
+  if (continued && cursor_hidden_) hideCursor();
   if (callback_) (void)callback_(EditLine{}, 0, key::kNone);
   redrawLine();
   reading_ = true;
   result_.reset();
 
   const KeyDecoder::Deliver deliver = [this](KeyCode code) {
+    if (continuedAfterStop()) takeTerminalBack();
     processKey(code);
     return !result_.has_value();
   };
   while (!result_) {
+    if (continuedAfterStop()) takeTerminalBack();
     // Bytes after the key that ends the read stay in pending_ for the
     // next read.
     pending_.erase(0, decoder_.feed(pending_, deliver));
@@ -196,104 +198,82 @@ ReadResult TerminalConsole::read() {
       input_ended_ = true;
     }
   }
-  reading_ = false;
   ReadResult result = std::move(*result_);
   result_.reset();
   return result;
 }
 
 void TerminalConsole::processKey(KeyCode code) {
-  // The reading flag drops as an ending key is handed over; an action that
-  // lets the read go on raises it again.
-  if (isEndingKey(code) || code == key::kNone) reading_ = false;
   if (code == key::kNone) {
-    if (line_.empty()) {
+    // A NUL byte, or no more keys will come: an empty line ends the read
+    // for good, any other is handed over as with Enter.
+    if (edit_.line().empty()) {
       eraseLine();
-      result_ = ReadResult{"", consoleEof()};
+      endRead("", consoleEof());
       finished_ = true;
       return;
     }
     code = key::kEnter;
   }
-
   ownAction(code);
-
-  if (callback_) {
-    // A copy, so that the callback may install another one.
-    KeyCallback callback = callback_;
-    KeyReply reply = callback(line_, cursor_, code);
-    if (reply.apply) {
-      redraw([&] {
-        line_ = std::move(reply.line);
-        cursor_ = std::clamp(reply.cursor, 0, length());
-      });
-    }
-  }
-
+  callBack(code);
   if (search_.on && !keepsSearch(code)) {
     leaveSearch(/*put_back=*/false);
     redrawLine();
   }
 }
 
+void TerminalConsole::callBack(KeyCode code) {
+  if (!callback_) return;
+  // A copy, so that the callback may install another one.
+  KeyCallback callback = callback_;
+  KeyReply reply = callback(edit_.line(), edit_.cursor(), code);
+  if (reply.apply) {
+    redraw([&] { edit_.assign(std::move(reply.line), reply.cursor); });
+  }
+}
+
+void TerminalConsole::endRead(std::string text, Error error) {
+  result_ = ReadResult{std::move(text), std::move(error)};
+  reading_ = false;
+}
+
+bool TerminalConsole::continuedAfterStop() {
+  const unsigned long stops = tty_->stopsGivenBack();
+  if (stops == stops_seen_) return false;
+  stops_seen_ = stops;
+  return true;
+}
+
+// A stop from outside gave the terminal back in the middle of a read: raw
+// mode again, saving the mode the shell left, the cursor hidden again, and
+// the frame drawn anew by the callback's call with no key.
+void TerminalConsole::takeTerminalBack() {
+  tty_->enterRawMode();
+  if (cursor_hidden_) hideCursor();
+  callBack(key::kNone);
+}
+
+void TerminalConsole::hideCursor() {
+  // Noted first: a signal from here on shows the cursor again.
+  cursor_hidden_ = true;
+  tty_->noteCursorHidden(true);
+  putOwn(seq::kHideCursor);
+}
+
+void TerminalConsole::showCursor() {
+  putOwn(seq::kShowCursor);
+  cursor_hidden_ = false;
+  tty_->noteCursorHidden(false);
+}
+
 void TerminalConsole::ownAction(KeyCode code) {
   switch (code) {
-    case key::kHome:
-      redraw([&] { cursor_ = 0; });
-      return;
-    case key::kLeft:
-      redraw([&] { cursor_ = std::max(cursor_ - 1, 0); });
-      return;
-    case key::kEnd:
-      redraw([&] { cursor_ = length(); });
-      return;
-    case key::kRight:
-      redraw([&] { cursor_ = std::min(cursor_ + 1, length()); });
-      return;
-    case key::kWordLeft:
-      redraw([&] { cursor_ = wordStartBefore(line_, cursor_); });
-      return;
-    case key::kWordRight:
-      redraw([&] { cursor_ = wordEndAfter(line_, cursor_); });
-      return;
-    case key::kKillToEnd:
-      redraw([&] {
-        if (cursor_ == length()) return;
-        killed_.assign(line_.begin() + cursor_, line_.end());
-        removeRange(cursor_, length());
-      });
-      return;
-    case key::kKillToStart:
-      redraw([&] {
-        if (cursor_ == 0) return;
-        killed_.assign(line_.begin(), line_.begin() + cursor_);
-        removeRange(0, cursor_);
-      });
-      return;
-    case key::kTranspose:
-      redraw([&] {
-        if (length() < 2 || cursor_ == 0) return;
-        if (cursor_ == length()) {
-          std::swap(line_[cursor_ - 2], line_[cursor_ - 1]);
-        } else {
-          std::swap(line_[cursor_ - 1], line_[cursor_]);
-          ++cursor_;
-        }
-      });
-      return;
-    case key::kDeleteWordBackward:
-    case key::kMetaDeleteWordBackward:
-      redraw([&] { removeRange(wordStartBefore(line_, cursor_), cursor_); });
-      return;
     case key::kDeleteWord:
-      if (cursor_ == length()) return;
-      redraw([&] {
-        const int from = cursor_;
-        removeRange(from, wordEndAfter(line_, from));
-      });
+      if (!edit_.atEnd()) redrawEdit(code);  // at the end: nothing at all
       return;
     case key::kYank:
-      if (!killed_.empty()) insert(EditLine(killed_));
+      if (!edit_.killed().empty()) redrawEdit(code);
       return;
     case key::kCancel:
       if (search_.on) {
@@ -303,65 +283,24 @@ void TerminalConsole::ownAction(KeyCode code) {
       return;
     case key::kBackspace:
     case key::kDelete:
-      if (search_.on) {
-        if (!search_.text.empty()) search_.text.pop_back();
-        searchAgain();
-      } else if (line_.empty()) {
-        bell();
-      } else {
-        redraw([&] {
-          if (cursor_ > 0) removeRange(cursor_ - 1, cursor_);
-        });
-      }
+      backspaceKey();
       return;
     case key::kTab:
       if (width() == 0) {
         bell();
       } else {
-        const KeyCode tab[] = {key::kTab};
-        insert(tab);
+        redrawEdit(code);
       }
       return;
     case key::kLineFeed:
-    case key::kEnter: {
-      if (search_.on) leaveSearch(/*put_back=*/false);
-      redraw([&] { cursor_ = length(); });
-      eraseLine();
-      std::string text = toUtf8(line_);
-      line_.clear();
-      cursor_ = 0;
-      result_ = ReadResult{std::move(text), Error()};
+    case key::kEnter:
+      enterKey();
       return;
-    }
-    case key::kInterrupt: {
-      if (search_.on) {
-        reading_ = true;
-        leaveSearch(/*put_back=*/true);
-        return;
-      }
-      redraw([&] { cursor_ = length(); });
-      redrawLine();
-      std::string text = toUtf8(line_);
-      line_.clear();
-      cursor_ = 0;
-      result_ = ReadResult{std::move(text), consoleInterrupt()};
+    case key::kInterrupt:
+      interruptKey();
       return;
-    }
     case key::kEndOfInput:
-      if (line_.empty() && !search_.on) {
-        cursor_ = 0;
-        result_ = ReadResult{"", consoleEof()};
-        eraseLine();
-        return;
-      }
-      reading_ = true;
-      {
-        const bool at_code_point = cursor_ < length();
-        redraw([&] {
-          if (at_code_point) line_.erase(line_.begin() + cursor_);
-        });
-        if (!at_code_point) bell();
-      }
+      endOfInputKey();
       return;
     case key::kRedraw:
       putOwn(seq::kCursorHome);
@@ -372,35 +311,84 @@ void TerminalConsole::ownAction(KeyCode code) {
       bell();  // there is no line history to move through
       return;
     case key::kSearchBackward:
-    case key::kSearchForward: {
-      const bool backward = code == key::kSearchBackward;
-      if (width() == 0) {
-        bell();
-      } else if (!search_.on) {
-        search_.on = true;
-        search_.backward = backward;
-        search_.failing = false;
-        search_.text.clear();
-        search_.line_before = line_;
-        writeSearchStatus();
-      } else {
-        search_.backward = backward;
-        searchAgain();
-      }
+    case key::kSearchForward:
+      searchKey(code == key::kSearchBackward);
       return;
-    }
     case key::kSuspend:
       suspend();
       return;
-    default:  // a Character
-      if (search_.on) {
-        search_.text.push_back(code);
-        searchAgain();
+    default:  // a Character, or a move or kill of the edit line
+      if (isCharacterKey(code)) {
+        characterKey(code);
       } else {
-        const KeyCode one[] = {code};
-        insert(one);
+        redrawEdit(code);
       }
       return;
+  }
+}
+
+void TerminalConsole::backspaceKey() {
+  if (search_.on) {
+    if (!search_.text.empty()) search_.text.pop_back();
+    searchAgain();
+  } else if (edit_.line().empty()) {
+    bell();
+  } else {
+    redrawEdit(key::kBackspace);
+  }
+}
+
+void TerminalConsole::enterKey() {
+  if (search_.on) leaveSearch(/*put_back=*/false);
+  redrawEdit(key::kEnd);
+  eraseLine();
+  endRead(toUtf8(edit_.take()), Error());
+}
+
+void TerminalConsole::interruptKey() {
+  if (search_.on) {
+    leaveSearch(/*put_back=*/true);  // the read goes on
+    return;
+  }
+  redrawEdit(key::kEnd);
+  redrawLine();
+  endRead(toUtf8(edit_.take()), consoleInterrupt());
+}
+
+void TerminalConsole::endOfInputKey() {
+  if (edit_.line().empty() && !search_.on) {
+    endRead("", consoleEof());
+    eraseLine();
+    return;
+  }
+  // The read goes on, with the code point at the cursor removed.
+  const bool at_code_point = !edit_.atEnd();
+  redrawEdit(key::kEndOfInput);
+  if (!at_code_point) bell();
+}
+
+void TerminalConsole::searchKey(bool backward) {
+  if (width() == 0) {
+    bell();
+  } else if (!search_.on) {
+    search_.on = true;
+    search_.backward = backward;
+    search_.failing = false;
+    search_.text.clear();
+    search_.line_before = edit_.line();
+    writeSearchStatus();
+  } else {
+    search_.backward = backward;
+    searchAgain();
+  }
+}
+
+void TerminalConsole::characterKey(KeyCode code) {
+  if (search_.on) {
+    search_.text.push_back(code);
+    searchAgain();
+  } else {
+    redrawEdit(code);
   }
 }
 
@@ -408,9 +396,13 @@ void TerminalConsole::suspend() {
   eraseLine();
   if (!suspended_) {
     suspended_ = true;
+    // The shell gets the cursor while the job is stopped.
+    const bool hidden = cursor_hidden_;
+    if (hidden) showCursor();
     (void)tty_->leaveRawMode();
     tty_->stopJob();
     tty_->enterRawMode();  // saves the mode in force after the stop
+    if (hidden) hideCursor();
     suspended_ = false;
   }
   if (reading_) redrawLine();
@@ -442,7 +434,7 @@ std::string TerminalConsole::eraseSequence() {
   std::string out;
   if (w != 0) {
     out.append(seq::kEraseBelow);
-    const int up = textRows(beforeCursor(), w).count - 1;
+    const int up = textRows(edit_.beforeCursor(), w).count - 1;
     for (int i = 0; i < up; ++i) {
       out.append(seq::kEraseRow)
           .append(seq::kCarriageReturn)
@@ -450,7 +442,7 @@ std::string TerminalConsole::eraseSequence() {
     }
     out.append(seq::kEraseRow).append(seq::kCarriageReturn);
   } else {
-    for (size_t i = 0; i < line_.size(); ++i) {
+    for (int i = 0; i < edit_.length(); ++i) {
       out.append(seq::kCarriageReturn).append(seq::kBackspace);
     }
     out.append(seq::kEraseBelow);
@@ -460,7 +452,7 @@ std::string TerminalConsole::eraseSequence() {
 
 std::string TerminalConsole::lineImage() {
   std::string out;
-  for (KeyCode code : line_) {
+  for (KeyCode code : edit_.line()) {
     if (code == key::kTab) {
       out.append("    ");
     } else {
@@ -468,7 +460,7 @@ std::string TerminalConsole::lineImage() {
     }
   }
   // The space-backspace pair leaves the cursor on the new, empty row.
-  if (textRows(line_, width()).last_empty) {
+  if (textRows(edit_.line(), width()).last_empty) {
     out.append(" ").append(seq::kBackspace);
   }
   return out;
@@ -478,10 +470,11 @@ void TerminalConsole::writeSearchStatus() {
   const int w = width();
   int down = 0;     // rows from the cursor's row to the one below the line
   int columns = 0;  // the cursor's column within its row
-  if (!line_.empty() && w > 0) {
-    const int rows_total = (displayWidth(line_) + w - 1) / w;
-    down = std::max(rows_total - textRows(beforeCursor(), w).count + 1, 0);
-    columns = displayWidth(beforeCursor()) % w;
+  if (!edit_.line().empty() && w > 0) {
+    const int rows_total = (displayWidth(edit_.line()) + w - 1) / w;
+    down = std::max(rows_total - textRows(edit_.beforeCursor(), w).count + 1,
+                    0);
+    columns = displayWidth(edit_.beforeCursor()) % w;
   }
   std::string out(static_cast<size_t>(down), '\n');
   out.append(seq::kEraseBelow);
@@ -506,8 +499,8 @@ void TerminalConsole::leaveSearch(bool put_back) {
   search_.on = false;
   if (!put_back) return;
   redraw([&] {
-    line_ = search_.line_before;
-    cursor_ = length();
+    const int end = static_cast<int>(search_.line_before.size());
+    edit_.assign(search_.line_before, end);
   });
 }
 

@@ -16,16 +16,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "error.h"
+#include "terminal/edit_line.h"
 #include "terminal/keys.h"
 
 namespace rilk {
 
 class Tty;
-
-using EditLine = std::vector<KeyCode>;
 
 struct KeyReply {
   EditLine line;   // replacement edit line
@@ -59,6 +57,9 @@ class Console {
   static std::unique_ptr<Console> open(std::unique_ptr<Tty> tty);
   virtual ~Console() = default;
 
+  // The callback gets every key after the console's own action, and code 0
+  // (key::kNone) at the start of each read and when the process has been
+  // continued after a stop from outside, so that it draws its screen anew.
   virtual void setKeyCallback(KeyCallback callback) = 0;
   // Blocks until Enter or Line feed (the line, no error), Interrupt (the
   // line, consoleInterrupt()) or end of input (empty, consoleEof()).
@@ -66,6 +67,10 @@ class Console {
   // Writes all of `bytes` to standard output in one write; wrapped around the
   // edit line while a read is in progress.
   virtual WriteResult write(std::string_view bytes) = 0;
+  // Hide or show the terminal cursor, each in one write, and keep the state
+  // for the suspension and for the signals that give the terminal back.
+  virtual void hideCursor() = 0;
+  virtual void showCursor() = 0;
   // The screen width that governs the erase sequence: columns, 0, or -1
   // when neither standard output nor standard error is a terminal.
   virtual int width() = 0;

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "io.h"
-#include "terminal/signal_restore.h"
 #include "terminal/tty.h"
 
 namespace rilk {
@@ -34,11 +33,16 @@ const std::string kFrame = "[frame]";
 
 // The real terminal, with every write of standard output recorded. The stop
 // signal is not sent (it would stop the test runner's job); the terminal
-// mode in force at that moment is recorded instead.
+// mode in force at that moment, and the number of writes before it, are
+// recorded instead.
 class RecordingTty final : public Tty {
  public:
-  RecordingTty(Writes* writes, std::vector<termios>* stops)
-      : real_(systemTty()), writes_(writes), stops_(stops) {}
+  RecordingTty(Writes* writes, std::vector<termios>* stops,
+               std::vector<size_t>* writes_before_stop)
+      : real_(systemTty()),
+        writes_(writes),
+        stops_(stops),
+        writes_before_stop_(writes_before_stop) {}
 
   bool isTerminal(int fd) override { return real_->isTerminal(fd); }
   int columns(int fd) override { return real_->columns(fd); }
@@ -52,16 +56,22 @@ class RecordingTty final : public Tty {
     writes_->emplace_back(bytes);
     return real_->writeOutput(bytes);
   }
+  unsigned long stopsGivenBack() override { return real_->stopsGivenBack(); }
+  void noteCursorHidden(bool hidden) override {
+    real_->noteCursorHidden(hidden);
+  }
   void stopJob() override {
     struct termios mode;
     (void)::tcgetattr(STDIN_FILENO, &mode);
     stops_->push_back(mode);
+    writes_before_stop_->push_back(writes_->size());
   }
 
  private:
   std::unique_ptr<Tty> real_;
   Writes* writes_;
   std::vector<termios>* stops_;
+  std::vector<size_t>* writes_before_stop_;
 };
 
 bool sameMode(const termios& a, const termios& b) {
@@ -115,7 +125,8 @@ class ConsoleTest : public testing::Test {
   }
 
   std::unique_ptr<Console> openConsole() {
-    return Console::open(std::make_unique<RecordingTty>(&writes_, &stops_));
+    return Console::open(std::make_unique<RecordingTty>(&writes_, &stops_,
+                                                        &writes_before_stop_));
   }
 
   void setColumns(int columns) {
@@ -175,6 +186,7 @@ class ConsoleTest : public testing::Test {
   struct termios before_ = {};
   Writes writes_;
   std::vector<termios> stops_;
+  std::vector<size_t> writes_before_stop_;
   Codes codes_;
   std::vector<termios> raw_at_start_;
 };
@@ -432,6 +444,25 @@ TEST_F(ConsoleTest, SuspendLeavesRawModeForTheStop) {
   EXPECT_TRUE(result.error.ok());
 }
 
+// With the cursor hidden, the stop gets it shown and the continuation hides
+// it again, each in a write of its own, around raw mode.
+TEST_F(ConsoleTest, SuspendWithTheCursorHiddenShowsItForTheStop) {
+  const std::string kHide = "\x1b[?25l", kShow = "\x1b[?25h";
+  onPty([&] {
+    auto console = openConsole();
+    console->hideCursor();
+    console->setKeyCallback(pickerLike(*console, {"\x1a\r"}));
+    (void)console->read();
+    console->showCursor();
+  });
+  ASSERT_EQ(stops_.size(), 1u);
+  EXPECT_TRUE(sameMode(stops_[0], before_));
+  EXPECT_EQ(writes_, (Writes{kHide, kE1, kSpaceBack, kE1, kShow, kHide,
+                             kSpaceBack, kE1, kSpaceBack, kE1, kSpaceBack, kE1,
+                             kSpaceBack, kShow, kE1}));
+  EXPECT_EQ(writes_before_stop_, std::vector<size_t>{5});
+}
+
 // A process ended by a signal while the terminal is raw or the cursor
 // hidden dies by that signal with the terminal mode back and the cursor
 // shown.
@@ -457,7 +488,8 @@ TEST_F(ConsoleTest, FatalSignalGivesTheTerminalBack) {
         });
         (void)console->read();
       } else {
-        noteCursorHidden(true);
+        auto console = Console::open();
+        console->hideCursor();
         (void)writeAll(ready[1], "r");
         for (;;) ::pause();
       }
@@ -479,6 +511,38 @@ TEST_F(ConsoleTest, FatalSignalGivesTheTerminalBack) {
     const std::string shown = screen();
     EXPECT_TRUE(shown.ends_with("\x1b[?25h")) << testing::PrintToString(shown);
   }
+}
+
+// A terminal on which writing and restoring the mode fail with one errno;
+// input ends at once.
+class FailingTty final : public Tty {
+ public:
+  explicit FailingTty(int err) : err_(err) {}
+  bool isTerminal(int) override { return false; }
+  int columns(int) override { return 80; }
+  unsigned long windowChanges() override { return 0; }
+  void enterRawMode() override {}
+  int leaveRawMode() override { return err_; }
+  long readInput(char*, size_t, int*) override { return 0; }
+  WriteOutcome writeOutput(std::string_view bytes) override {
+    return {bytes.size() / 2, err_};
+  }
+  void stopJob() override {}
+  unsigned long stopsGivenBack() override { return 0; }
+  void noteCursorHidden(bool) override {}
+
+ private:
+  int err_;
+};
+
+TEST(ConsoleErrorTest, FailedWriteAndRestoreReadAsTheSystemSays) {
+  auto console = Console::open(std::make_unique<FailingTty>(EIO));
+  const WriteResult written = console->write("abcd");
+  EXPECT_EQ(written.count, 2u);
+  EXPECT_EQ(written.error.text(), "write standard output: input/output error");
+  EXPECT_EQ(console->close().text(),
+            "restore terminal mode: input/output error");
+  EXPECT_TRUE(console->close().ok());  // the second close does nothing
 }
 
 }  // namespace

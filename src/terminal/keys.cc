@@ -80,39 +80,8 @@ bool KeyDecoder::step(char32_t c, const Deliver& deliver) {
         return true;
       }
       return deliver(code);
-
     case State::kEscape:
-      switch (code) {
-        case '[':
-          state_ = State::kCsi;
-          param_length_ = 0;
-          param_first_ = 0;
-          return true;
-        case 'O':
-          state_ = State::kEscapeO;
-          return true;
-        case key::kEscape:
-          return true;
-        case 'b':
-          state_ = State::kNormal;
-          return deliver(key::kWordLeft);
-        case 'f':
-          state_ = State::kNormal;
-          return deliver(key::kWordRight);
-        case 'd':
-          state_ = State::kNormal;
-          return deliver(key::kDeleteWord);
-        case key::kDelete:
-          state_ = State::kNormal;
-          return deliver(key::kMetaDeleteWordBackward);
-        case key::kTranspose:
-          state_ = State::kNormal;
-          return deliver(key::kMetaTranspose);
-        default:  // the ESC is dropped
-          state_ = State::kNormal;
-          return deliver(code);
-      }
-
+      return stepEscape(code, deliver);
     case State::kEscapeO:
       state_ = State::kNormal;
       if (code == 'H') return deliver(key::kHome);
@@ -120,37 +89,72 @@ bool KeyDecoder::step(char32_t c, const Deliver& deliver) {
       has_put_back_ = true;
       put_back_ = c;
       return deliver('O');
-
     case State::kCsi:
-      if (isParameter(c)) {
-        if (param_length_ == 0) param_first_ = c;
-        param_length_ = std::min(param_length_ + 1, 2);
-        return true;
-      }
-      state_ = State::kNormal;
-      switch (code) {
-        case 'A':
-          return deliver(key::kUp);
-        case 'B':
-          return deliver(key::kDown);
-        case 'C':
-          return deliver(key::kRight);
-        case 'D':
-          return deliver(key::kLeft);
-        case 'F':
-          return deliver(key::kEnd);
-        case 'H':
-          return deliver(key::kHome);
-        case '~':
-          if (param_length_ == 1 && param_first_ == '3') {
-            return deliver(key::kEndOfInput);
-          }
-          return true;
-        default:
-          return true;
-      }
+      return stepCsi(c, deliver);
   }
   return true;
+}
+
+bool KeyDecoder::stepEscape(KeyCode code, const Deliver& deliver) {
+  switch (code) {
+    case '[':
+      state_ = State::kCsi;
+      param_length_ = 0;
+      param_first_ = 0;
+      return true;
+    case 'O':
+      state_ = State::kEscapeO;
+      return true;
+    case key::kEscape:
+      return true;
+    default:
+      break;
+  }
+  state_ = State::kNormal;
+  switch (code) {
+    case 'b':
+      return deliver(key::kWordLeft);
+    case 'f':
+      return deliver(key::kWordRight);
+    case 'd':
+      return deliver(key::kDeleteWord);
+    case key::kDelete:
+      return deliver(key::kMetaDeleteWordBackward);
+    case key::kTranspose:
+      return deliver(key::kMetaTranspose);
+    default:  // the ESC is dropped
+      return deliver(code);
+  }
+}
+
+bool KeyDecoder::stepCsi(char32_t c, const Deliver& deliver) {
+  if (isParameter(c)) {
+    if (param_length_ == 0) param_first_ = c;
+    param_length_ = std::min(param_length_ + 1, 2);
+    return true;
+  }
+  state_ = State::kNormal;
+  switch (c) {
+    case 'A':
+      return deliver(key::kUp);
+    case 'B':
+      return deliver(key::kDown);
+    case 'C':
+      return deliver(key::kRight);
+    case 'D':
+      return deliver(key::kLeft);
+    case 'F':
+      return deliver(key::kEnd);
+    case 'H':
+      return deliver(key::kHome);
+    case '~':
+      if (param_length_ == 1 && param_first_ == '3') {
+        return deliver(key::kEndOfInput);
+      }
+      return true;
+    default:  // any other final: the sequence is dropped
+      return true;
+  }
 }
 
 bool isCharacterKey(KeyCode code) {

@@ -89,6 +89,9 @@ class KeyDecoder {
   // Runs `code` through the escape state machine; false when `deliver`
   // stopped the feed.
   bool step(char32_t code, const Deliver& deliver);
+  // The code after ESC, and a code inside ESC [.
+  bool stepEscape(KeyCode code, const Deliver& deliver);
+  bool stepCsi(char32_t code, const Deliver& deliver);
 
   State state_ = State::kNormal;
   // A code point after ESC O that is to be decoded again.

@@ -1,6 +1,8 @@
 // Tty is the console's whole contact with the system: the terminal checks,
 // the window size, raw mode on standard input, reading standard input,
-// writing standard output, the window-size signal and the stop signal.
+// writing standard output, the window-size signal, the stop signal, and the
+// signal handlers that give the terminal back when the process is ended or
+// stopped from outside.
 // systemTty() gives the one real implementation (tty_posix.cc); a test
 // wraps it to record every write. A Tty belongs to one console and is used
 // from the console's thread.
@@ -43,6 +45,16 @@ class Tty {
   // Stops the process's job with SIGTSTP; returns once it runs again, or at
   // once when the stop is discarded.
   virtual void stopJob() = 0;
+  // How many stops from outside (SIGTSTP, SIGTTIN, SIGTTOU) have given the
+  // terminal back; a change means the process has been continued since and
+  // takes the terminal again.
+  virtual unsigned long stopsGivenBack() = 0;
+  // Records whether the cursor is hidden, for the signals that give the
+  // terminal back: call with true right before the hide sequence is written
+  // and with false right after the show sequence, so that a hidden cursor is
+  // known at every moment it may be hidden. Raw mode is recorded by
+  // enterRawMode and leaveRawMode themselves.
+  virtual void noteCursorHidden(bool hidden) = 0;
 };
 
 // The terminal of this process. From the first call on, the process counts

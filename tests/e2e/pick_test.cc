@@ -66,6 +66,22 @@ void awaitEnd(pid_t pid) {
   }
 }
 
+// The same, for at most `timeout_ms`: false if it still runs then.
+bool endsWithin(pid_t pid, int timeout_ms) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    siginfo_t info = {};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info,
+                 WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // Runs a command and returns its standard output. With `capture` false the
 // output goes to /dev/null: a tmux server started by the command keeps
 // whatever it inherited open, so a pipe would never end.
@@ -288,6 +304,139 @@ TEST_F(PickModeTest, TerminationSignalGivesTheTerminalBack) {
   EXPECT_EQ(session.wait(), 128 + SIGTERM);
   EXPECT_NE(session.screen().find(kShow, up), std::string::npos);
   EXPECT_EQ(session.err(), "");
+}
+
+// A terminal that takes no more output (a stalled connection, a paused
+// terminal) leaves rilk blocked in the write of a frame; a termination signal
+// must still end it at once, and give the terminal mode back. A reader that
+// has stalled leaves a little room in the terminal's buffers now and then; a
+// paused one leaves none.
+TEST_F(PickModeTest, TerminationSignalEndsARunBlockedOnItsOutput) {
+  seedSeven();
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "stalled");
+    PtySession session(sandbox_, {});
+    ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+    // From here on nobody reads the terminal. Each 'j' draws a frame, so
+    // rilk blocks writing one and stops taking keys; once the keyboard has
+    // been refused for a while, it is blocked.
+    if (paused) session.pauseOutput();
+    const std::string keys(4096, 'j');
+    auto refused_since = std::chrono::steady_clock::now();
+    for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      if (session.offer(keys) > 0) {
+        refused_since = now;
+      } else if (now - refused_since > std::chrono::milliseconds(300)) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(::kill(session.pid(), SIGTERM), 0);
+    ASSERT_TRUE(endsWithin(session.pid(), 1000));
+    EXPECT_TRUE(sameAttributes(session.attributes(), freshAttributes()));
+    EXPECT_EQ(session.wait(), 128 + SIGTERM);
+  }
+}
+
+// The restoring handlers are in place before the cursor is hidden and before
+// raw mode is entered, so a signal at any moment gives the terminal back.
+TEST_F(PickModeTest, RestoringHandlersComeBeforeTheTerminalChanges) {
+  seedSeven();
+  PtySession session(sandbox_, {});
+  ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+  session.send("\r");
+  ASSERT_EQ(session.wait(), 0);
+  const std::vector<std::string> calls = session.calls();
+  auto first = [&](const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) - calls.begin();
+  };
+  const auto hide = first("write " + kHide);
+  const auto raw = first("tcsetattr");
+  ASSERT_LT(hide, std::ssize(calls));
+  ASSERT_LT(raw, std::ssize(calls));
+  for (int sig :
+       {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(sig);
+    const auto installed = first("sigaction " + std::to_string(sig));
+    EXPECT_LT(installed, hide);
+    EXPECT_LT(installed, raw);
+  }
+}
+
+// With standard output in a pipe whose reader has gone, rilk dies by the
+// broken pipe, as it must, with the terminal mode given back.
+TEST_F(PickModeTest, BrokenPipeGivesTheTerminalBack) {
+  seedSeven();
+  PtySession session(
+      sandbox_, {},
+      {"sh", "-c", "{ \"$0\"; echo \"status $?\" >&2; } | head -c 100",
+       RILK_BINARY});
+  ASSERT_TRUE(session.waitFor("Use the arrow keys")) << session.screen();
+  // Keys make rilk write again, now into the broken pipe.
+  for (int i = 0; i < 200 && !endsWithin(session.pid(), 20); ++i) {
+    session.send("j");
+  }
+  awaitEnd(session.pid());
+  EXPECT_TRUE(sameAttributes(session.attributes(), freshAttributes()));
+  EXPECT_EQ(session.wait(), 0);
+  EXPECT_EQ(session.err(), "status " + std::to_string(128 + SIGPIPE) + "\n");
+}
+
+// A stopped picker gives the terminal back to the shell with the cursor
+// shown, whether it stops itself (Ctrl-Z), is stopped (SIGTSTP) or stops for
+// touching the terminal from the background (rilk &). Brought to the
+// foreground with fg, it takes raw mode and hides the cursor again, draws its
+// frame and goes on with the keys. The shell runs the job under job control,
+// as an interactive one does.
+TEST_F(PickModeTest, StoppedPickerGivesTheTerminalBack) {
+  enum class Stop { kKey, kSignal, kBackground };
+  const std::string kForeground =
+      "set -m; \"$0\"; echo \"stopped $?\"; read line; fg; echo \"ended $?\"";
+  const std::string kBackground =
+      "set -m; \"$0\" & read line; fg; echo \"ended $?\"";
+  seedSeven();
+  for (Stop stop : {Stop::kKey, Stop::kSignal, Stop::kBackground}) {
+    SCOPED_TRACE(static_cast<int>(stop));
+    const bool background = stop == Stop::kBackground;
+    PtySession session(
+        sandbox_, {},
+        {"sh", "-c", background ? kBackground : kForeground, RILK_BINARY});
+    // In the background rilk hides the cursor and stops as it enters raw
+    // mode, before its first frame.
+    ASSERT_TRUE(session.waitFor(background ? kHide : "/p5"))
+        << session.screen();
+    const size_t before_stop =
+        background ? session.screen().find(kHide) + kHide.size()
+                   : session.screen().size();
+    if (stop == Stop::kKey) session.send("\x1a");
+    if (stop == Stop::kSignal) {
+      ASSERT_EQ(::kill(-session.foreground(), SIGTSTP), 0);
+    }
+    ASSERT_TRUE(session.waitFor(kShow, before_stop)) << session.screen();
+    if (!background) {
+      ASSERT_TRUE(session.waitFor("stopped " + std::to_string(128 + SIGTSTP),
+                                  before_stop))
+          << session.screen();
+    }
+    const std::string stopped = session.screen().substr(before_stop);
+    EXPECT_TRUE(sameAttributes(session.attributes(), freshAttributes()));
+    EXPECT_EQ(stopped.find(kHide), std::string::npos)
+        << testing::PrintToString(stopped);
+
+    const size_t before_fg = session.screen().size();
+    session.send("\n");
+    ASSERT_TRUE(session.waitFor(kHide, before_fg)) << session.screen();
+    const size_t hidden = session.screen().find(kHide, before_fg);
+    ASSERT_TRUE(session.waitFor("/p5", hidden)) << session.screen();
+    session.send(kDown);
+    ASSERT_TRUE(session.waitFor(activeRow(" ", "/p2"), hidden))
+        << session.screen();
+    session.send("\r");
+    EXPECT_EQ(session.wait(), 0);
+    EXPECT_NE(session.screen().find("ended 0", hidden), std::string::npos);
+    EXPECT_EQ(session.err(), "/p2\n");
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,20 @@ RunResult Sandbox::run(const RunOptions& options,
 
 PtySession::PtySession(Sandbox& sandbox, RunOptions options, int columns,
                        int rows, bool log_writes) {
+  std::vector<std::string> command = {RILK_BINARY};
+  command.insert(command.end(), options.args.begin(), options.args.end());
+  start(sandbox, std::move(options), std::move(command), columns, rows,
+        log_writes);
+}
+
+PtySession::PtySession(Sandbox& sandbox, RunOptions options,
+                       std::vector<std::string> command) {
+  start(sandbox, std::move(options), std::move(command), 80, 24, true);
+}
+
+void PtySession::start(Sandbox& sandbox, RunOptions options,
+                       std::vector<std::string> command, int columns, int rows,
+                       bool log_writes) {
   if (log_writes) {
     log_path_ = sandbox.root() + "/writes-" + std::to_string(nowMs()) + "-" +
                 std::to_string(reinterpret_cast<uintptr_t>(this));
@@ -196,8 +211,6 @@ PtySession::PtySession(Sandbox& sandbox, RunOptions options, int columns,
                           (asan ? std::string(asan) + ":" : "") +
                           "verify_asan_link_order=0");
   }
-  std::vector<std::string> command = {RILK_BINARY};
-  command.insert(command.end(), options.args.begin(), options.args.end());
   std::vector<std::string> argv = sandbox.wrap(options, command);
 
   int err[2];
@@ -256,6 +269,23 @@ void PtySession::send(std::string_view bytes) {
   }
 }
 
+size_t PtySession::offer(std::string_view bytes) {
+  for (;;) {
+    ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return 0;
+  }
+}
+
+void PtySession::pauseOutput() {
+  const char* name = ::ptsname(master_);
+  const int slave = name ? ::open(name, O_RDWR | O_NOCTTY) : -1;
+  if (slave < 0 || ::tcflow(slave, TCOOFF) != 0) {
+    ADD_FAILURE() << "pause the terminal's output: " << strerror(errno);
+  }
+  if (slave >= 0) ::close(slave);
+}
+
 void PtySession::pump(int timeout_ms) {
   pollfd fds[2] = {{master_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
   if (master_ < 0) fds[0].fd = -1;
@@ -309,18 +339,29 @@ int PtySession::wait(int timeout_ms) {
   return status_;
 }
 
-std::vector<std::string> PtySession::writes() const {
+std::vector<std::string> PtySession::calls() const {
+  static const std::map<char, std::string> kNames = {
+      {'w', "write "}, {'s', "sigaction "}, {'t', "tcsetattr"}};
   std::vector<std::string> out;
   std::optional<std::string> log = readFile(log_path_);
   if (!log) return out;
   size_t pos = 0;
-  while (pos + 4 <= log->size()) {
+  while (pos + 5 <= log->size()) {
+    const char kind = (*log)[pos];
     uint32_t len;
-    memcpy(&len, log->data() + pos, 4);
-    pos += 4;
-    if (pos + len > log->size()) break;
-    out.push_back(log->substr(pos, len));
+    memcpy(&len, log->data() + pos + 1, 4);
+    pos += 5;
+    if (pos + len > log->size() || !kNames.contains(kind)) break;
+    out.push_back(kNames.at(kind) + log->substr(pos, len));
     pos += len;
+  }
+  return out;
+}
+
+std::vector<std::string> PtySession::writes() const {
+  std::vector<std::string> out;
+  for (const std::string& call : calls()) {
+    if (call.starts_with("write ")) out.push_back(call.substr(6));
   }
   return out;
 }
@@ -339,6 +380,8 @@ void PtySession::resize(int columns, int rows) {
   size.ws_row = static_cast<unsigned short>(rows);
   ::ioctl(master_, TIOCSWINSZ, &size);
 }
+
+pid_t PtySession::foreground() const { return ::tcgetpgrp(master_); }
 
 termios freshAttributes() {
   termios t = {};

@@ -104,11 +104,20 @@ class PtySession {
  public:
   PtySession(Sandbox& sandbox, RunOptions options, int columns = 80,
              int rows = 24, bool log_writes = true);
+  // The same with `command` run in rilk's place (rilk itself as RILK_BINARY).
+  PtySession(Sandbox& sandbox, RunOptions options,
+             std::vector<std::string> command);
   ~PtySession();  // kills the program if it is still running
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
   void send(std::string_view bytes);
+  // Types as much of `bytes` as the terminal takes at once, reading none of
+  // the program's output meanwhile; returns how much it took.
+  size_t offer(std::string_view bytes);
+  // Stops the program's output at the terminal, as Ctrl-S does on one that
+  // honours it: a write blocks until the end of the session.
+  void pauseOutput();
   // Reads terminal output until `text` has appeared in everything read so
   // far (searching from `from`); false on timeout or end of output.
   bool waitFor(std::string_view text, size_t from = 0, int timeout_ms = 5000);
@@ -121,12 +130,20 @@ class PtySession {
   const std::string& err() const { return err_; }
   // The writes to standard output, one string per write(2), as logged.
   std::vector<std::string> writes() const;
+  // The logged calls in their order: "write " and the bytes, "sigaction "
+  // and the signal number (installing a handler), or "tcsetattr".
+  std::vector<std::string> calls() const;
   // The terminal's attributes as the program sees them.
   termios attributes() const;
   void resize(int columns, int rows);
+  // The terminal's foreground process group: the running job.
+  pid_t foreground() const;
   pid_t pid() const { return pid_; }
 
  private:
+  void start(Sandbox& sandbox, RunOptions options,
+             std::vector<std::string> command, int columns, int rows,
+             bool log_writes);
   void pump(int timeout_ms);
 
   int master_ = -1;

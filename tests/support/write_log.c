@@ -1,15 +1,21 @@
 /* Preloaded into rilk by the end-to-end tests: every write(2) to standard
- * output is also appended to the file named by RILK_WRITE_LOG as one record,
- * a 4-byte length (host order) and the bytes, so that a test can check the
- * boundaries of writes and not only the byte stream. Only a process named
- * "rilk" logs. */
+ * output, every sigaction(2) that installs a handler and every tcsetattr(3)
+ * is also appended to the file named by RILK_WRITE_LOG as one record, so
+ * that a test can check the boundaries of writes and the order of the calls,
+ * not only the byte stream. A record is a kind byte ('w', 's' or 't'), a
+ * 4-byte length (host order) and the bytes: those written, or the signal
+ * number in decimal. Only a process named "rilk" logs. */
 #define _GNU_SOURCE
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/syscall.h>
+#include <termios.h>
 #include <unistd.h>
 
 static int log_fd = -2;
@@ -26,21 +32,40 @@ static int logFd(void) {
   return log_fd;
 }
 
+static void logRecord(char kind, const void* bytes, size_t size) {
+  int saved = errno;
+  int out = logFd();
+  if (out >= 0 && size <= 65536) {
+    char record[5 + 65536];
+    uint32_t len = (uint32_t)size;
+    record[0] = kind;
+    memcpy(record + 1, &len, 4);
+    memcpy(record + 5, bytes, size);
+    syscall(SYS_write, out, record, 5 + size);
+  }
+  errno = saved;
+}
+
 ssize_t write(int fd, const void* buf, size_t count) {
   ssize_t n = syscall(SYS_write, fd, buf, count);
-  if (fd == 1 && n > 0) {
-    int saved = errno;
-    int out = logFd();
-    if (out >= 0) {
-      char record[4 + 65536];
-      uint32_t len = (uint32_t)n;
-      if ((size_t)n <= 65536) {
-        memcpy(record, &len, 4);
-        memcpy(record + 4, buf, (size_t)n);
-        syscall(SYS_write, out, record, 4 + (size_t)n);
-      }
-    }
-    errno = saved;
-  }
+  if (fd == 1 && n > 0) logRecord('w', buf, (size_t)n);
   return n;
+}
+
+int sigaction(int sig, const struct sigaction* act, struct sigaction* old) {
+  static int (*real)(int, const struct sigaction*, struct sigaction*);
+  if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, "sigaction");
+  if (act != NULL && act->sa_handler != SIG_DFL && act->sa_handler != SIG_IGN) {
+    char number[16];
+    int len = snprintf(number, sizeof number, "%d", sig);
+    logRecord('s', number, (size_t)len);
+  }
+  return real(sig, act, old);
+}
+
+int tcsetattr(int fd, int when, const struct termios* mode) {
+  static int (*real)(int, int, const struct termios*);
+  if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, "tcsetattr");
+  logRecord('t', "", 0);
+  return real(fd, when, mode);
 }
