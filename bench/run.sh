@@ -10,9 +10,10 @@
 #   bench/run.sh --data DIR        keep the raw measurements (hyperfine's
 #                                  exports and the rest) in DIR
 #
-# Builds rilk and the floor programs in Release, installs hyperfine (and the
-# peers zoxide, autojump and fasd) from Debian when missing and running as
-# root, and exits 77 when hyperfine or a user namespace is not available.
+# Builds rilk and the floor programs in Release and exits 77 when hyperfine
+# or a user namespace is not available; the peers zoxide, autojump and fasd
+# are measured when they are installed. It installs nothing itself:
+# scripts/setup --all does.
 #
 # rilk takes its home from the user database, so every measured command runs
 # in a private user and mount namespace where /etc/passwd and
@@ -183,19 +184,14 @@ inside() {
 
 # --- Outside: build, install, prepare, report --------------------------------
 
-install_missing() {  # packages...
-  local missing=() pkg
+# True when every Debian package named is installed. The runner installs
+# nothing: scripts/setup --all does (scripts/deps/bench.txt).
+installed() {  # packages...
+  local pkg
   for pkg in "$@"; do
     [[ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null)" == \
-      "install ok installed" ]] || missing+=("$pkg")
+      "install ok installed" ]] || return 1
   done
-  ((${#missing[@]} == 0)) && return 0
-  ((EUID == 0)) || return 1
-  echo "bench: installing ${missing[*]}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  { apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
-    { apt-get update -qq && apt-get install -y -qq --no-install-recommends \
-      "${missing[@]}"; }; } >/dev/null 2>&1
 }
 
 # Writes what each peer reads for N directories, in its own home, with the
@@ -227,14 +223,13 @@ main() {
     shift
   done
 
-  command -v hyperfine >/dev/null || install_missing hyperfine ||
-    skip "hyperfine is not installed and cannot be installed"
-  command -v hyperfine >/dev/null || skip "hyperfine could not be installed"
-  [[ -x /usr/bin/time ]] || install_missing time ||
-    skip "/usr/bin/time is not installed"
+  command -v hyperfine >/dev/null ||
+    skip "hyperfine is not installed (scripts/setup --all installs it)"
+  [[ -x /usr/bin/time ]] ||
+    skip "/usr/bin/time is not installed (scripts/setup --all installs it)"
   unshare -rm true 2>/dev/null || skip "no user namespace (unshare -rm)"
   peers=yes
-  install_missing zoxide autojump fasd || peers=""
+  installed zoxide autojump fasd || peers=""
 
   echo "bench: building in $build_dir" >&2
   cmake -S "$top" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/store.h"
+#include "path.h"
 
 namespace {
 

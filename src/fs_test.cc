@@ -78,7 +78,7 @@ FakeFileSystem workTree() {
     home_entries.push_back(name);
     fs.files["../" + name] = FileId{1, static_cast<ino_t>(1000 + i)};
   }
-  home_entries.push_back("work");
+  home_entries.emplace_back("work");
   fs.dirs = {{"..", home_entries}, {"../..", {"tmp", "home"}}};
   fs.files["../../tmp"] = FileId{1, 30};
   return fs;

@@ -17,8 +17,8 @@ user and mount namespace (`unshare -rm`) where /etc/passwd gives uid 0 the
 home /home/ada, a temporary directory mounted there over a tmpfs /home. No
 real ~/.rilk.db is touched; everything lives in one temporary directory.
 
-Exits 77 when a tool it needs (tmux, unshare, Chromium) is missing and
-cannot be installed; as root it installs Chromium from Debian first.
+Exits 77 when a tool it needs (tmux, unshare, Chromium) is missing; it
+installs nothing itself (scripts/setup --all does).
 """
 
 import argparse
@@ -94,20 +94,6 @@ def find_chromium():
     return None
 
 
-def install_chromium():
-    if os.geteuid() != 0 or not shutil.which("apt-get"):
-        return None
-    print("picker_pictures: installing chromium", file=sys.stderr)
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    command = ["apt-get", "install", "-y", "-qq", "--no-install-recommends",
-               "chromium", "fonts-dejavu-core"]
-    quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
-    if subprocess.run(command, env=env, **quiet).returncode != 0:
-        subprocess.run(["apt-get", "update", "-qq"], env=env, **quiet)
-        subprocess.run(command, env=env, **quiet)
-    return find_chromium()
-
-
 # --- The terminal ------------------------------------------------------------
 
 class Session:
@@ -121,14 +107,19 @@ class Session:
             if entry.startswith(HOME + "/"):
                 os.makedirs(os.path.join(home, entry[len(HOME) + 1:]),
                             exist_ok=True)
+        # The namespace mounts a tmpfs over /home, where the caller's build
+        # and clone may well live: the program and the shell file are
+        # copied in beside the rest.
         os.makedirs(os.path.join(root, "bin"))
-        os.symlink(rilk, os.path.join(root, "bin", "rilk"))
+        shutil.copy(rilk, os.path.join(root, "bin", "rilk"))
+        shutil.copy(os.path.join(source_dir, "shell", "rilk.bash"),
+                    os.path.join(root, "rilk.bash"))
         write(os.path.join(root, "passwd"),
               f"root:x:0:0:Ada:{HOME}:/bin/bash\n")
         write(os.path.join(root, "nsswitch.conf"), "passwd: files\n")
         write(os.path.join(root, "bashrc"),
               f"PS1='{PROMPT}'\n"
-              f"source '{source_dir}/shell/rilk.bash'\n")
+              f"source '{root}/rilk.bash'\n")
         write(os.path.join(root, "tmux.conf"),
               "set -g status off\nset -g default-terminal tmux-256color\n")
         # Runs inside the namespace: the user database, the home, then the
@@ -492,8 +483,11 @@ def render(chromium, html_path, png_path, width, height, scale, profile):
                f"--screenshot={png_path}", "file://" + html_path]
     if os.geteuid() == 0:
         command.insert(1, "--no-sandbox")
+    # Its caches and settings go to the profile too, not the caller's home.
+    env = dict(os.environ, HOME=profile, XDG_CACHE_HOME=profile,
+               XDG_CONFIG_HOME=profile)
     result = subprocess.run(command, capture_output=True, text=True,
-                            timeout=120)
+                            timeout=120, env=env)
     if result.returncode != 0 or not os.path.exists(png_path):
         raise Failure(f"chromium failed ({result.returncode}):\n" +
                       result.stderr[-2000:])
@@ -522,10 +516,9 @@ def main():
     if subprocess.run(["unshare", "-rm", "true"],
                       stderr=subprocess.DEVNULL).returncode != 0:
         skip("user namespaces are not available (unshare -rm)")
-    chromium = find_chromium() or install_chromium()
+    chromium = find_chromium()
     if not chromium:
-        skip("Chromium is not installed and cannot be installed "
-             "(apt-get install chromium, as root)")
+        skip("Chromium is not installed (scripts/setup --all installs it)")
 
     scale = 1 if args.fast else 2
     out = args.out

@@ -46,7 +46,7 @@ class FakeConsole : public Console {
     callback_ = std::move(callback);
   }
   ReadResult read() override {
-    log.push_back("<read>");
+    log.emplace_back("<read>");
     if (next_read_ == reads.size()) {
       ADD_FAILURE() << "read after the last scripted one";
       return {"", consoleEof()};
@@ -67,7 +67,7 @@ class FakeConsole : public Console {
   void hideCursor() override { log.emplace_back("\x1b[?25l"); }
   void showCursor() override { log.emplace_back("\x1b[?25h"); }
   Error close() override {
-    log.push_back("<close>");
+    log.emplace_back("<close>");
     return Error();
   }
 
@@ -78,6 +78,7 @@ class FakeConsole : public Console {
 
 std::vector<std::string> dirs(int n) {
   std::vector<std::string> out;
+  out.reserve(n);
   for (int i = 0; i < n; ++i) out.push_back("/d" + std::to_string(i));
   return out;
 }
@@ -135,6 +136,15 @@ const MoveCase kMoveCases[] = {
       {{R}, 1, 0, " ", " "},
       {{L}, 0, 0, " ", " "},
       {{U}, 0, 0, " ", " "}}},
+    // Paging down an empty list once set the cursor to count - 1, that is
+    // -1, and a following Up the window start too; the next frame then read
+    // entries[-1]. The frame of an empty list ends with "No results".
+    {"empty list: nothing moves",
+     0,
+     {{{R}, 0, 0, "", "No results"},
+      {{U}, 0, 0, "", "No results"},
+      {{R, U, D, L, U}, 0, 0, "", "No results"},
+      {{R, R, U, U}, 0, 0, "", "No results"}}},
     {"other keys change nothing",
      9,
      {{{D, D, D, D, D}, 5, 1, "↑", "↓"},
@@ -161,6 +171,17 @@ KeyCode letterFor(KeyCode code) {
   }
 }
 
+// The index of the one line that shows the active-row marker, -1 if none.
+int activeLine(const std::vector<std::string>& lines) {
+  int found = -1;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find("▸") == std::string::npos) continue;
+    if (found >= 0) return -2;  // two active rows
+    found = static_cast<int>(i);
+  }
+  return found;
+}
+
 TEST(PickerStateTest, Movements) {
   for (bool letters : {false, true}) {
     for (const MoveCase& c : kMoveCases) {
@@ -178,12 +199,13 @@ TEST(PickerStateTest, Movements) {
         ShownEntries shown(entries);
         std::vector<std::string> lines = frameLines("x", shown, state, 80);
         const size_t rows = std::min(c.count - step.window_start, kWindowSize);
-        ASSERT_EQ(lines.size(), 2 + rows);
+        // An empty list shows a blank line and "No results" for its rows.
+        ASSERT_EQ(lines.size(), rows == 0 ? 4 : 2 + rows);
         EXPECT_TRUE(lines[2].starts_with(step.first_marker)) << lines[2];
         EXPECT_TRUE(lines.back().starts_with(step.last_marker)) << lines.back();
-        // The active row is the one under the cursor.
-        EXPECT_NE(lines[2 + step.cursor - step.window_start].find("▸"),
-                  std::string::npos);
+        // The active row is the one under the cursor; an empty list has none.
+        EXPECT_EQ(activeLine(lines),
+                  c.count == 0 ? -1 : 2 + step.cursor - step.window_start);
       }
     }
   }

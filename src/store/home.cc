@@ -46,7 +46,8 @@ Result<std::string> lookupHome(UserDatabase& users, uid_t uid) {
   const std::string id = std::to_string(uid);
   long size = initialBufferSize(users.suggestedBufferSize());
   for (;;) {
-    auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    // Left uninitialised, as the lookup fills it.
+    std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(size)]);
     passwd entry;
     passwd* found = nullptr;
     int err = users.entryByUid(uid, &entry, buffer.get(),

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "path.h"
 #include "store/database.h"
 #include "store/home.h"
 
@@ -30,42 +31,17 @@ Error exec(Database& db, std::string_view sql) {
   return {};
 }
 
+// exec() for a statement that makes one schema object. Another first run
+// may have made that object since run control found the file missing; a
+// statement that fails only because the object is there counts as done.
+Error execUnlessMade(Database& db, std::string_view sql,
+                     std::string_view already_exists) {
+  Error e = exec(db, sql);
+  if (!e.ok() && e.text() == already_exists) return {};
+  return e;
+}
+
 }  // namespace
-
-std::string cleanPath(std::string_view path) {
-  const bool rooted = !path.empty() && path.front() == '/';
-  std::vector<std::string_view> kept;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view element = path.substr(start, end - start);
-    start = end + 1;
-    if (element.empty() || element == ".") continue;
-    if (element == "..") {
-      if (!kept.empty() && kept.back() != "..") {
-        kept.pop_back();
-        continue;
-      }
-      if (rooted) continue;  // nothing lies above the root
-    }
-    kept.push_back(element);
-  }
-
-  std::string clean = rooted ? "/" : "";
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (i > 0) clean += '/';
-    clean.append(kept[i]);
-  }
-  return clean.empty() ? "." : clean;
-}
-
-std::string joinPath(std::string_view dir, std::string_view name) {
-  if (dir.empty()) return cleanPath(name);
-  std::string joined(dir);
-  joined.append("/").append(name);
-  return cleanPath(joined);
-}
 
 Result<std::string> dbPath() {
   const Result<std::string>& home = homeDir();
@@ -74,8 +50,11 @@ Result<std::string> dbPath() {
 }
 
 Error create(Database& db) {
-  if (Error e = exec(db, kCreateTable); !e.ok()) return e;
-  return exec(db, kCreateIndex);
+  if (Error e = execUnlessMade(db, kCreateTable, "table dirs already exists");
+      !e.ok()) {
+    return e;
+  }
+  return execUnlessMade(db, kCreateIndex, "index idx already exists");
 }
 
 Error dirInsert(Database& db, std::string_view dir) {

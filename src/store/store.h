@@ -18,7 +18,8 @@ class Database;
 // cleaned lexically.
 Result<std::string> dbPath();
 
-// Creates the table and its unique index in a new file.
+// Creates the table and its unique index in a new file. A table or index
+// that another run made in the meantime is taken as made.
 Error create(Database& db);
 
 // Records `dir` with the current time, replacing its earlier row.
@@ -26,16 +27,6 @@ Error dirInsert(Database& db, std::string_view dir);
 
 // The recent list: one to nine directories, newest first.
 Result<std::vector<std::string>> dirList(Database& db);
-
-// `dir` and `name` joined with "/" and cleaned; an empty `dir` leaves
-// `name` alone.
-std::string joinPath(std::string_view dir, std::string_view name);
-
-// The shortest path naming the same file as `path` by lexical rules alone:
-// runs of "/" become one, "." elements go, ".." goes with the element
-// before it (and right after the root), no trailing "/" but for the root
-// itself; nothing left gives ".". Symbolic links are not looked at.
-std::string cleanPath(std::string_view path);
 
 }  // namespace rilk
 

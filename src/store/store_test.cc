@@ -9,60 +9,24 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "files.h"
+#include "sql.h"
 #include "store/database.h"
 #include "store/home.h"
 
 namespace rilk {
 namespace {
 
-constexpr char kNull[] = "<NULL>";
-
-// A second, plain connection, for seeding and inspecting a file as another
-// process would.
-class Sql {
- public:
-  explicit Sql(const std::string& path) {
-    EXPECT_EQ(
-        ::sqlite3_open_v2(path.c_str(), &db_,
-                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-        SQLITE_OK);
-  }
-  ~Sql() { ::sqlite3_close_v2(db_); }
-
-  void exec(const std::string& sql) {
-    char* message = nullptr;
-    EXPECT_EQ(::sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message),
-              SQLITE_OK)
-        << sql << ": " << (message ? message : "");
-    ::sqlite3_free(message);
-  }
-
-  // The first column of every row, "<NULL>" for a NULL.
-  std::vector<std::string> column(const std::string& sql) {
-    std::vector<std::string> values;
-    sqlite3_stmt* stmt = nullptr;
-    EXPECT_EQ(::sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr),
-              SQLITE_OK)
-        << sql << ": " << ::sqlite3_errmsg(db_);
-    while (::sqlite3_step(stmt) == SQLITE_ROW) {
-      const unsigned char* text = ::sqlite3_column_text(stmt, 0);
-      values.push_back(text ? std::string(reinterpret_cast<const char*>(text),
-                                          ::sqlite3_column_bytes(stmt, 0))
-                            : kNull);
-    }
-    ::sqlite3_finalize(stmt);
-    return values;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
+using test::readFile;
+using test::SqlFile;
+using test::TempDir;
+using test::writeFile;
 
 std::string utcNow() {
   time_t now = ::time(nullptr);
@@ -73,40 +37,25 @@ std::string utcNow() {
   return text;
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Each test gets a fresh directory, removed afterwards, and a home
 // directory set in place of the user database's.
 class StoreTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "rilk-store-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(temp_.path().empty());
     path_ = dir_ + "/.rilk.db";
     keepHomeDir({"/home/u", {}});
-  }
-  void TearDown() override {
-    ::chmod(dir_.c_str(), 0700);
-    std::filesystem::remove_all(dir_);
   }
 
   // A file with the schema and one row per directory, the first listed
   // the newest, one second apart.
-  void seed(const std::string& path, const std::vector<std::string>& dirs) {
+  static void seed(const std::string& path,
+                   const std::vector<std::string>& dirs) {
     {
       Database db(path);
       ASSERT_TRUE(create(db).ok());
     }
-    Sql sql(path);
+    SqlFile sql(path);
     for (size_t i = 0; i < dirs.size(); ++i) {
       sql.exec("INSERT INTO dirs VALUES('" + dirs[i] +
                "', datetime('2020-01-01 00:00:00', '-" + std::to_string(i) +
@@ -114,7 +63,8 @@ class StoreTest : public testing::Test {
     }
   }
 
-  std::string dir_;
+  TempDir temp_{"rilk-store"};
+  const std::string dir_ = temp_.path();
   std::string path_;
 };
 
@@ -200,20 +150,20 @@ TEST_F(StoreTest, SendsExactlyTheFourStatements) {
 
   // SQLite keeps the table's text as sent and rebuilds the index's from
   // its name on.
-  Sql sql(path_);
-  EXPECT_EQ(sql.column("SELECT type || ' ' || name || ' ' || tbl_name || ': ' "
+  SqlFile sql(path_);
+  EXPECT_EQ(sql.rows("SELECT type || ' ' || name || ' ' || tbl_name || ': ' "
                        "|| sql FROM sqlite_master ORDER BY rowid"),
             (std::vector<std::string>{
                 "table dirs dirs: CREATE TABLE dirs\n    (dir text, date text)",
                 "index idx dirs: CREATE UNIQUE INDEX idx ON dirs (dir)",
             }));
-  EXPECT_EQ(sql.column("SELECT dir FROM dirs ORDER BY dir"),
+  EXPECT_EQ(sql.rows("SELECT dir FROM dirs ORDER BY dir"),
             (std::vector<std::string>{"/a", "/b"}));
 }
 
 TEST_F(StoreTest, RecordingReplacesTheRowWithTheCurrentUtcTime) {
   seed(path_, {"/a", "/b"});
-  Sql sql(path_);
+  SqlFile sql(path_);
   sql.exec("UPDATE dirs SET date = '2001-02-03 04:05:06' WHERE dir = '/a'");
 
   std::string before = utcNow();
@@ -224,12 +174,12 @@ TEST_F(StoreTest, RecordingReplacesTheRowWithTheCurrentUtcTime) {
   }
   std::string after = utcNow();
 
-  EXPECT_EQ(sql.column("SELECT dir FROM dirs ORDER BY dir"),
+  EXPECT_EQ(sql.rows("SELECT dir FROM dirs ORDER BY dir"),
             (std::vector<std::string>{"/a", "/b", "/new"}));
   for (const std::string& date :
-       sql.column("SELECT date FROM dirs WHERE dir IN ('/a', '/new')")) {
+       sql.rows("SELECT date FROM dirs WHERE dir IN ('/a', '/new')")) {
     ASSERT_EQ(date.size(), 19u) << date;
-    EXPECT_EQ(date, sql.column("SELECT strftime('%Y-%m-%d %H:%M:%S', '" + date +
+    EXPECT_EQ(date, sql.rows("SELECT strftime('%Y-%m-%d %H:%M:%S', '" + date +
                                "')")[0]);
     EXPECT_LE(before, date);
     EXPECT_LE(date, after);
@@ -278,8 +228,8 @@ TEST_F(StoreTest, DirectoriesAreKeptByteForByte) {
   }
   // SQLite keeps the table's text as sent and rebuilds the index's from
   // its name on.
-  Sql sql(path_);
-  EXPECT_EQ(sql.column("SELECT typeof(dir) || ':' || dir FROM dirs "
+  SqlFile sql(path_);
+  EXPECT_EQ(sql.rows("SELECT typeof(dir) || ':' || dir FROM dirs "
                        "ORDER BY dir"),
             (std::vector<std::string>{"text:", "text:/A", "text:/a", "text:/a/",
                                       "text:/x\xff y"}));
@@ -299,7 +249,7 @@ TEST_F(StoreTest, DirectoriesAreKeptByteForByte) {
 
 TEST_F(StoreTest, NullDirectoryFailsTheListing) {
   seed(path_, {"/a", "/b"});
-  Sql(path_).exec("INSERT INTO dirs VALUES(NULL, '2019-01-01 00:00:00')");
+  SqlFile(path_).exec("INSERT INTO dirs VALUES(NULL, '2019-01-01 00:00:00')");
   Database db(path_);
   EXPECT_EQ(dirList(db).error.text(),
             "sql: Scan error on column index 0, name \"dir\": converting "
@@ -307,11 +257,11 @@ TEST_F(StoreTest, NullDirectoryFailsTheListing) {
 }
 
 TEST_F(StoreTest, SteppingErrorFailsTheListing) {
-  std::vector<std::string> dirs;
-  for (int i = 0; i < 50; ++i) dirs.push_back("/d" + std::to_string(i));
+  std::vector<std::string> dirs(50);
+  for (int i = 0; i < 50; ++i) dirs[i] = "/d" + std::to_string(i);
   seed(path_, dirs);
   // Page 2 is the table's root: the schema still reads, the rows do not.
-  std::string bytes = readFile(path_);
+  std::string bytes = readFile(path_).value_or("");
   ASSERT_GT(bytes.size(), 8192u);
   bytes.replace(4096, 100, std::string(100, '\xff'));
   writeFile(path_, bytes);
@@ -342,15 +292,45 @@ TEST_F(StoreTest, FilesThatAreNoStore) {
 
   // A database without the table.
   std::string other = dir_ + "/other.db";
-  Sql(other).exec("CREATE TABLE t (x)");
+  SqlFile(other).exec("CREATE TABLE t (x)");
   Database db(other);
   EXPECT_EQ(dirInsert(db, "/a").text(), "no such table: dirs");
   EXPECT_EQ(dirList(db).error.text(), "no such table: dirs");
+}
 
-  // A schema that is there already.
-  seed(path_ + "2", {"/a"});
-  Database twice(path_ + "2");
-  EXPECT_EQ(create(twice).text(), "table dirs already exists");
+// What create() finds in place when another run got there first: its own
+// objects are taken as made, and only they.
+TEST_F(StoreTest, CreateOverWhatIsThereAlready) {
+  constexpr char kTable[] = "CREATE TABLE dirs\n    (dir text, date text)";
+  constexpr char kIndex[] = "CREATE UNIQUE INDEX\n    idx ON dirs (dir)";
+  struct Case {
+    const char* name;
+    std::string schema;  // made before create() runs
+    const char* error;   // of create()
+    std::vector<std::string> objects;  // afterwards, type|name
+  };
+  const Case cases[] = {
+      {"the whole schema", std::string(kTable) + ";" + kIndex, "",
+       {"index|idx", "table|dirs"}},
+      {"the table alone", kTable, "", {"index|idx", "table|dirs"}},
+      {"a view named dirs", "CREATE VIEW dirs AS SELECT 1",
+       "view dirs already exists", {"view|dirs"}},
+      {"an index named dirs", "CREATE TABLE t (x); CREATE INDEX dirs ON t (x)",
+       "there is already an index named dirs", {"index|dirs", "table|t"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_ + "/" + std::to_string(n++) + ".db";
+    SqlFile(path).exec(c.schema);
+    {
+      Database db(path);
+      EXPECT_EQ(create(db).text(), c.error);
+    }
+    EXPECT_EQ(SqlFile(path).rows("SELECT type || '|' || name FROM sqlite_master "
+                               "ORDER BY type, name"),
+              c.objects);
+  }
 }
 
 TEST_F(StoreTest, FilesThatCannotBeOpened) {
@@ -408,7 +388,7 @@ TEST_F(StoreTest, ReadOnlyFileOrDirectory) {
 
   for (const std::string& path : {file, in_sub}) {
     SCOPED_TRACE(path);
-    std::string before = readFile(path);
+    std::optional<std::string> before = readFile(path);
     {
       Unprivileged nobody;
       Database db(path);
@@ -424,34 +404,23 @@ TEST_F(StoreTest, ReadOnlyFileOrDirectory) {
 
 TEST_F(StoreTest, LockedFileFailsAfterTheBusyTimeout) {
   seed(path_, {"/a"});
-  Sql other(path_);
+  SqlFile other(path_);
   other.exec("BEGIN IMMEDIATE");
   other.exec("INSERT INTO dirs VALUES('/other', '2021-01-01 00:00:00')");
 
   Database db(path_);
   EXPECT_EQ(dirInsert(db, "/b").text(), "database is locked");
   other.exec("ROLLBACK");
-  EXPECT_EQ(other.column("SELECT dir FROM dirs"),
+  EXPECT_EQ(other.rows("SELECT dir FROM dirs"),
             std::vector<std::string>{"/a"});
 }
 
+// The joining and cleaning rules themselves are the path tests'.
 TEST_F(StoreTest, DbPathJoinsTheKeptHomeDirectory) {
-  struct Case {
-    const char* home;
-    const char* path;
-  };
-  const Case cases[] = {
-      {"/home/u", "/home/u/.rilk.db"},
-      {"/home/u/", "/home/u/.rilk.db"},
-      {"/", "/.rilk.db"},
-      {"", ".rilk.db"},
-  };
-  for (const Case& c : cases) {
-    keepHomeDir({c.home, {}});
-    Result<std::string> path = dbPath();
-    EXPECT_TRUE(path.error.ok());
-    EXPECT_EQ(path.value, c.path) << '"' << c.home << '"';
-  }
+  keepHomeDir({"/home/u/", {}});
+  Result<std::string> path = dbPath();
+  EXPECT_TRUE(path.error.ok());
+  EXPECT_EQ(path.value, "/home/u/.rilk.db");
 
   keepHomeDir({{}, Error("user: unknown userid 7")});
   EXPECT_EQ(dbPath().error.text(), "user: unknown userid 7");

@@ -164,7 +164,8 @@ class ConsoleTest : public testing::Test {
   // that does not end a read and answers an empty line (or, with
   // keep_line, leaves the line alone).
   KeyCallback pickerLike(Console& console, std::vector<std::string> typed,
-                         std::string frame = "", bool keep_line = false) {
+                         const std::string& frame = "",
+                         bool keep_line = false) {
     return [this, &console, typed = std::move(typed), frame, keep_line,
             reads = size_t{0}](const EditLine&, int, KeyCode code) mutable {
       codes_.push_back(code);

@@ -59,7 +59,7 @@ bool KeyDecoder::nextCodePoint(std::string_view bytes, size_t* used,
     *used += take;
     return false;
   }
-  size_t length = static_cast<size_t>(s.length);
+  auto length = static_cast<size_t>(s.length);
   if (length >= cut_length_) {
     *used += length - cut_length_;
     cut_length_ = 0;

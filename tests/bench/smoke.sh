@@ -37,8 +37,8 @@ Down key to the complete redrawn frame
 | key-to-frame p99 < 0.5 ms |
 | key-to-frame p99 < 0.5 ms with ten 1 MB entries |
 ROWS
-# The peers are installed by the runner when it can; without them their
-# rows say so.
+# The peers are measured when scripts/setup has installed them; without
+# them their rows say so.
 for peer in "zoxide add DIR" "autojump -a DIR" "fasd -A DIR" \
   "zoxide query -l" "autojump -s" "fasd -d -l"; do
   grep -qF -- "| $peer |" <<<"$output" ||

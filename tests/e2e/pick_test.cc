@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,9 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "child.h"
 #include "sandbox.h"
-
-extern char** environ;
 
 namespace rilk::test {
 namespace {
@@ -90,24 +88,15 @@ bool endsWithin(pid_t pid, int timeout_ms) {
 // whatever it inherited open, so a pipe would never end.
 std::string output(const std::vector<std::string>& argv, bool capture = true) {
   int out[2];
-  if (::pipe(out) != 0) return "";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
+  if (::pipe2(out, O_CLOEXEC) != 0) return "";
+  ChildOptions child;
   if (capture) {
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    child.out.fd = out[1];
   } else {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    child.out.path = "/dev/null";
+    child.err.path = "/dev/null";
   }
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = spawnChild(argv, child);
   ::close(out[1]);
   std::string text;
   char buf[4096];
@@ -116,7 +105,7 @@ std::string output(const std::vector<std::string>& argv, bool capture = true) {
     text.append(buf, static_cast<size_t>(n));
   }
   ::close(out[0]);
-  if (rc == 0) ::waitpid(pid, nullptr, 0);
+  if (pid > 0) waitChild(pid);
   return text;
 }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child.h"
 #include "sandbox.h"
 
 namespace rilk::test {
@@ -273,20 +274,11 @@ int runWithClosedStderr(const Sandbox& sandbox, std::vector<std::string> args) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
   ::close(fds[0]);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], 2);
-    ::signal(SIGPIPE, SIG_DFL);
-    std::vector<char*> cargs;
-    for (std::string& a : argv) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    ::execvp(cargs[0], cargs.data());
-    ::_exit(127);
-  }
+  ChildOptions child;
+  child.err.fd = fds[1];
+  const pid_t pid = spawnChild(argv, child);
   ::close(fds[1]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  return pid > 0 ? waitChild(pid) : -1;
 }
 
 TEST_F(RecordTest, OnlyTheReportOutlivesAReaderThatHasGone) {

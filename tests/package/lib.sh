@@ -21,10 +21,17 @@ need() {  # tools...
   done
 }
 
-# A scratch directory for the test, removed however it ends.
+# rpm keeps a database in ~/.rpmdb and lintian leaves work files in the
+# temporary directory: each test gets a home and a temporary directory of
+# its own, removed however it ends, so that it leaves nothing behind.
+own=$(mktemp -d "${TMPDIR:-/tmp}/rilk-package.XXXXXX")
+trap 'rm -rf "$own"' EXIT
+export HOME=$own/home TMPDIR=$own/tmp
+mkdir "$HOME" "$TMPDIR"
+
+# A scratch directory for the test, removed with the rest.
 scratch() {
-  t=$(mktemp -d "${TMPDIR:-/tmp}/rilk-package.XXXXXX")
-  trap 'rm -rf "$t"' EXIT
+  t=$(mktemp -d "$TMPDIR/scratch.XXXXXX")
 }
 
 # check_payload LISTING [EXTRA...]: LISTING holds the package's regular

@@ -8,8 +8,7 @@ set -euo pipefail
 tree=$1 src=$2 cc=$3 cxx=$4
 . "$(dirname "$0")/lib.sh"
 
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+log=$(mktemp)  # under the test's own TMPDIR, removed with it
 run() {
   "$@" >"$log" 2>&1 || { cat "$log"; fail "$*"; }
 }

@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -26,9 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include "child.h"
 #include "sandbox.h"
-
-extern char** environ;
 
 namespace rilk::test {
 namespace {
@@ -41,40 +39,14 @@ constexpr int kDirs = 40;  // half of them among the seeded rows
 
 // Starts `argv` in a process group of its own, with standard input and
 // output on /dev/null and standard error on `err_file` (or /dev/null).
-// posix_spawn, unlike fork, copies no page tables, which matters for a
-// test binary under AddressSanitizer that starts hundreds of runs.
 pid_t start(const std::vector<std::string>& argv,
             const std::string& err_file = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(),
-                     environ) != 0) {
-    pid = -1;
-  }
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// Waits for `pid`; its exit status, or 128 + the signal.
-int reap(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ChildOptions options;
+  options.in.path = "/dev/null";
+  options.out.path = "/dev/null";
+  options.err.path = err_file;
+  options.own_group = true;
+  return spawnChild(argv, options);
 }
 
 void sleepUs(long us) {
@@ -142,7 +114,7 @@ TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
     long best = 0;
     for (int i = 0; i < 5; ++i) {
       auto begin = std::chrono::steady_clock::now();
-      EXPECT_EQ(reap(start(argv)), status);
+      EXPECT_EQ(waitChild(start(argv)), status);
       long us = static_cast<long>(
           std::chrono::duration_cast<std::chrono::microseconds>(
               std::chrono::steady_clock::now() - begin)
@@ -167,7 +139,7 @@ TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
     ASSERT_GT(pid, 0);
     sleepUs(delay);
     ::kill(-pid, SIGKILL);
-    int status = reap(pid);
+    int status = waitChild(pid);
     if (status == 128 + SIGKILL) {
       ++killed;
     } else {
@@ -196,7 +168,7 @@ TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
       options.cwd = next;
       const std::string err = sandbox_.root() + "/next.err";
       const int next_status =
-          reap(start(sandbox_.wrap(options, {RILK_BINARY, "-add"}), err));
+          waitChild(start(sandbox_.wrap(options, {RILK_BINARY, "-add"}), err));
       ASSERT_EQ(next_status, 0) << readFile(err).value_or("");
       EXPECT_EQ(readFile(err), "");
       EXPECT_FALSE(fs::exists(journal));

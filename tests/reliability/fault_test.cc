@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -23,12 +22,6 @@ namespace rilk::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
-}
 
 // A database as the program leaves it, with `rows` older entries.
 void seed(const std::string& db, int rows = 3) {
@@ -113,7 +106,7 @@ TEST_F(FaultTest, UnusableFilesEndInOneReportAndStayUnchanged) {
          std::mt19937 random(7);
          std::string bytes(8192, '\0');
          for (char& b : bytes) b = static_cast<char>(random());
-         writeBytes(s.dbFile(), bytes);
+         writeFile(s.dbFile(), bytes);
        },
        {"-add"},
        "file is not a database"},

@@ -192,6 +192,75 @@ class LoadTest : public ::testing::Test {
 
 TEST_F(LoadTest, ConcurrentRecordingsKeepOneRowPerDirectory) { runMix(0, 0); }
 
+// Runs inside the sandbox's namespace: $1 the program, $2 the sandbox root,
+// $3 runs per round, $4 rounds. In each round the database file is missing
+// and every run is a first run in a directory of its own, all let go at
+// once: they wait on a pipe until the driver writes one line for each. The
+// statuses go to out/<round>.status, standard error to out/<round>.err, and
+// each round's database to out/<round>.db.
+const char kFirstRunDriver[] = R"sh(
+bin=$1 root=$2 runs=$3 rounds=$4
+out=$root/out
+mkdir -p "$out"
+mkfifo "$root/go"
+exec 3<>"$root/go"
+r=0
+while [ $r -lt $rounds ]; do
+  rm -f "$HOME_DIR/.rilk.db"
+  i=0
+  while [ $i -lt $runs ]; do
+    (
+      read -r _ <&3
+      cd "$root/first/$i" && "$bin" -add 2>>"$out/$r.err"
+      echo $? >>"$out/$r.status"
+    ) &
+    i=$((i + 1))
+  done
+  i=0
+  while [ $i -lt $runs ]; do echo; i=$((i + 1)); done >&3
+  wait
+  cp "$HOME_DIR/.rilk.db" "$out/$r.db"
+  r=$((r + 1))
+done
+)sh";
+
+// Shells started together on a new machine all find the file missing and
+// all create the schema; the ones that lose the race must still record.
+TEST_F(LoadTest, FirstRunsRacingToCreateTheSchemaAllSucceed) {
+  constexpr int kRuns = 16;
+  constexpr int kRounds = 8;
+  std::set<std::string> dirs;
+  for (int i = 0; i < kRuns; ++i) {
+    dirs.insert(sandbox_.makeDir("first/" + std::to_string(i)));
+  }
+  RunOptions options;
+  options.timeout_seconds = 120;
+  options.env = {"HOME_DIR=" + sandbox_.home()};
+  options.setup = "mount -t tmpfs -o size=16m rilk-first \"$3\"";
+  RunResult r = sandbox_.run(
+      options, {"unshare", "--pid", "--fork", "--kill-child", "--mount-proc",
+                "sh", "-c", kFirstRunDriver, "sh", RILK_BINARY,
+                sandbox_.root(), std::to_string(kRuns),
+                std::to_string(kRounds)});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const std::string out = sandbox_.root() + "/out";
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string base = out + "/" + std::to_string(round);
+    EXPECT_EQ(lines(readFile(base + ".status").value_or("")),
+              std::vector<std::string>(kRuns, "0"));
+    EXPECT_EQ(readFile(base + ".err").value_or(""), "");
+    const std::string db = base + ".db";
+    EXPECT_EQ(query(db, "SELECT type, name, tbl_name FROM sqlite_master "
+                        "ORDER BY type, name"),
+              (std::vector<std::string>{"index|idx|dirs", "table|dirs|dirs"}));
+    std::vector<std::string> rows = query(db, "SELECT dir FROM dirs");
+    EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()), dirs);
+    EXPECT_EQ(rows.size(), dirs.size());
+  }
+}
+
 TEST_F(LoadTest, ListingsBesideRecordingsSucceed) { runMix(16, 50); }
 
 }  // namespace

@@ -36,9 +36,12 @@ cmp -s "$prefix/share/zsh/site-functions/_rilk" \
   fail "the two installed copies of _rilk differ"
 mkdir "$t/home" "$t/work"
 
+# fish keeps a runtime directory in /tmp/fish.$USER unless XDG_RUNTIME_DIR
+# names one: the scratch directory's, so that nothing outlives the test.
+mkdir -m 700 "$t/runtime"
 env=(env -i TERM=screen-256color LANG=C.UTF-8 HOME="$t/home"
   XDG_CONFIG_HOME="$t/home/.config" XDG_DATA_DIRS="$prefix/share:/usr/share"
-  PATH="$prefix/bin:/usr/bin:/bin")
+  XDG_RUNTIME_DIR="$t/runtime" PATH="$prefix/bin:/usr/bin:/bin")
 case $sh_name in
   bash)
     printf 'PS1="$ "\nsource %q\n' "$loader" >"$t/bashrc"

@@ -7,16 +7,18 @@
 //
 // Nothing outside the temporary directory is touched; it is removed when the
 // Sandbox is destroyed.
-#ifndef RILK_TESTS_E2E_SANDBOX_H_
-#define RILK_TESTS_E2E_SANDBOX_H_
+#ifndef RILK_TESTS_SUPPORT_SANDBOX_H_
+#define RILK_TESTS_SUPPORT_SANDBOX_H_
 
 #include <sys/types.h>
 #include <termios.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "files.h"
+#include "sql.h"
 
 namespace rilk::test {
 
@@ -82,6 +84,7 @@ class Sandbox {
   std::string makeDir(const std::string& relative) const;
 
  private:
+  TempDir dir_;
   std::string root_;
   std::string home_;
   std::string passwd_;
@@ -92,16 +95,6 @@ class Sandbox {
 bool canUnshare();
 // True when runAs-style runs are possible (real root).
 bool isRoot();
-
-// Queries a database with the sqlite3 C API: every row of `sql`, its columns
-// joined with "|" (NULL shown as "NULL"). Fails the test on an error.
-std::vector<std::string> query(const std::string& db_file,
-                               const std::string& sql);
-// Executes statements, failing the test on an error.
-void execute(const std::string& db_file, const std::string& sql);
-
-// The whole content of a file, or nullopt when it cannot be read.
-std::optional<std::string> readFile(const std::string& path);
 
 // A run of rilk on a pseudo-terminal of a fixed size: standard input and
 // output are the terminal; standard error goes to a pipe of its own. When
@@ -171,4 +164,4 @@ bool sameAttributes(const termios& a, const termios& b);
 
 }  // namespace rilk::test
 
-#endif  // RILK_TESTS_E2E_SANDBOX_H_
+#endif  // RILK_TESTS_SUPPORT_SANDBOX_H_

@@ -5,52 +5,31 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "child.h"
 
 namespace rilk::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-void writeText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  ASSERT_TRUE(out.good()) << path;
-}
-
 int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-int decodeStatus(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
-}
-
-std::vector<char*> cArgs(const std::vector<std::string>& args) {
-  std::vector<char*> out;
-  for (const std::string& a : args) out.push_back(const_cast<char*>(a.c_str()));
-  out.push_back(nullptr);
-  return out;
 }
 
 // Appends what is readable on `fd` to `out`; false at end of file.
@@ -82,42 +61,27 @@ bool canUnshare() {
 
 bool isRoot() { return ::geteuid() == 0; }
 
-Sandbox::Sandbox() {
-  std::string tmpl = (fs::temp_directory_path() / "rilk-e2e-XXXXXX").string();
-  if (::mkdtemp(tmpl.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp: " << strerror(errno);
-  }
-  root_ = tmpl;
+Sandbox::Sandbox() : dir_("rilk-e2e"), root_(dir_.path()) {
   // The plain user of runAs-style runs must be able to reach the home.
   ::chmod(root_.c_str(), 0755);
   home_ = root_ + "/home";
   passwd_ = root_ + "/passwd";
   nsswitch_ = root_ + "/nsswitch.conf";
   fs::create_directory(home_);
-  writeText(nsswitch_, "passwd: files\n");
+  writeFile(nsswitch_, "passwd: files\n");
   setPasswdHome(home_);
 }
 
-Sandbox::~Sandbox() {
-  std::error_code ignored;
-  // Undo modes that tests set, so that removal can reach everything.
-  for (auto it = fs::recursive_directory_iterator(
-           root_, fs::directory_options::skip_permission_denied, ignored);
-       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      ::chmod(it->path().c_str(), 0755);
-    }
-  }
-  ::chmod(root_.c_str(), 0755);
-  fs::remove_all(root_, ignored);
-}
+// The temporary directory goes with everything below it, whatever modes
+// the tests set.
+Sandbox::~Sandbox() = default;
 
 void Sandbox::setPasswdHome(const std::string& home, bool known) {
   std::string text;
   if (known) text += "root:x:0:0:root:" + home + ":/bin/sh\n";
   text += "plain:x:" + std::to_string(kPlainUid) + ":" +
           std::to_string(kPlainUid) + ":plain:" + home + ":/bin/sh\n";
-  writeText(passwd_, text);
+  writeFile(passwd_, text);
 }
 
 std::string Sandbox::makeDir(const std::string& relative) const {
@@ -175,16 +139,11 @@ RunResult Sandbox::run(const RunOptions& options,
     ADD_FAILURE() << "pipe: " << strerror(errno);
     return {};
   }
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::signal(SIGPIPE, SIG_DFL);
-    std::vector<char*> args = cArgs(argv);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
+  ChildOptions child;
+  child.in.fd = in[0];
+  child.out.fd = out[1];
+  child.err.fd = err[1];
+  const pid_t pid = spawnChild(argv, child);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
@@ -222,67 +181,8 @@ RunResult Sandbox::run(const RunOptions& options,
   }
   ::close(out[0]);
   ::close(err[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  result.status = decodeStatus(status);
+  result.status = pid > 0 ? waitChild(pid) : -1;
   return result;
-}
-
-std::vector<std::string> query(const std::string& db_file,
-                               const std::string& sql) {
-  std::vector<std::string> rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-      SQLITE_OK) {
-    ADD_FAILURE() << "open " << db_file << ": " << sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return rows;
-  }
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
-  } else {
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-      std::string row;
-      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-        if (i > 0) row += "|";
-        if (sqlite3_column_type(stmt, i) == SQLITE_NULL) {
-          row += "NULL";
-        } else {
-          const auto* text =
-              reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-          row.append(text, static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
-        }
-      }
-      rows.push_back(row);
-    }
-    if (rc != SQLITE_DONE) ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  return rows;
-}
-
-void execute(const std::string& db_file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  char* message = nullptr;
-  if (sqlite3_open(db_file.c_str(), &db) != SQLITE_OK ||
-      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    ADD_FAILURE() << sql << ": "
-                  << (message ? message : sqlite3_errmsg(db));
-  }
-  sqlite3_free(message);
-  sqlite3_close(db);
-}
-
-std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 PtySession::PtySession(Sandbox& sandbox, RunOptions options, int columns,
@@ -321,20 +221,24 @@ void PtySession::start(Sandbox& sandbox, RunOptions options,
   winsize size = {};
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);
-  pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ == 0) {
-    ::dup2(err[1], 2);
-    ::signal(SIGPIPE, SIG_DFL);
-    std::vector<char*> args = cArgs(argv);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(err[1]);
-  err_fd_ = err[0];
-  if (pid_ < 0) {
-    ADD_FAILURE() << "forkpty: " << strerror(errno);
+  int slave = -1;
+  char name[256];
+  if (::openpty(&master_, &slave, name, nullptr, &size) != 0) {
+    ADD_FAILURE() << "openpty: " << strerror(errno);
+    ::close(err[0]);
+    ::close(err[1]);
     return;
   }
+  // The child opens the terminal by its name, as its controlling one.
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  ChildOptions child;
+  child.terminal = name;
+  child.err.fd = err[1];
+  pid_ = spawnChild(argv, child);
+  ::close(slave);
+  ::close(err[1]);
+  err_fd_ = err[0];
   setNonBlocking(master_);
   setNonBlocking(err_fd_);
 }
@@ -411,7 +315,7 @@ bool PtySession::waitFor(std::string_view text, size_t from, int timeout_ms) {
 }
 
 int PtySession::wait(int timeout_ms) {
-  if (status_ >= 0) return status_;
+  if (status_ >= 0 || pid_ <= 0) return status_;
   const int64_t deadline = nowMs() + timeout_ms;
   int status = 0;
   for (;;) {

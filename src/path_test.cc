@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "path.h"
 
-#include "store/store.h"
+#include <gtest/gtest.h>
 
 namespace rilk {
 namespace {
