@@ -77,6 +77,10 @@ check_hostile() {
   printf 'foreach d (%s)\ncd $d\nend\n' "$t/work/three" >"$t/loop.tcsh"
   run "source $t/loop.tcsh"
   [[ $dir == "$t/work/three" ]] || fail "the loop went to $dir"
-  [[ $(sqlite3 "$db" "SELECT count(*) FROM dirs WHERE dir = '$t/work/three'") == 1 ]] ||
-    fail "the cd inside a loop was not recorded"
+  # The user's precmd, which logs the prompt, runs before rilk's, so the
+  # recording may still be under way when the prompt is seen.
+  poll 400 loop_recorded || fail "the cd inside a loop was not recorded"
+}
+loop_recorded() {
+  [[ $(sqlite3 "$db" "SELECT count(*) FROM dirs WHERE dir = '$t/work/three'" 2>/dev/null) == 1 ]]
 }
