@@ -92,13 +92,14 @@ std::string keepEnd(std::string_view entry, int columns) {
       piece.push_back(displayCode(step.code));
       at += static_cast<size_t>(step.length);
     }
-    for (auto c = piece.rbegin(); c != piece.rend(); ++c) {
-      if (used + frameColumns(*c) > budget) {
+    std::reverse(piece.begin(), piece.end());
+    for (const char32_t c : piece) {
+      if (used + frameColumns(c) > budget) {
         whole = false;
         break;
       }
-      used += frameColumns(*c);
-      tail.push_back(*c);
+      used += frameColumns(c);
+      tail.push_back(c);
     }
     end = start;
     piece_size *= 2;  // a long run of marks takes more bytes than columns

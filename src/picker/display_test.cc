@@ -132,8 +132,8 @@ TEST(DisplayTest, FittedLinesLeaveTheLastColumnFree) {
       "漢字漢字漢字漢字漢字漢字漢字漢字漢字漢字",
       "ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺＡＢＣＤＥＦＧＨ",
       std::string(60, 'e') + "\u0301",
-      "😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x"
-      "😀x😀x😀x😀x😀x😀x",
+      std::string("😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x😀x") +
+          "😀x😀x😀x😀x😀x😀x😀x😀x😀x",
   };
   for (int width = 3; width <= 80; ++width) {
     for (const std::string& text : texts) {
