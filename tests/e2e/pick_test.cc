@@ -274,6 +274,30 @@ TEST_F(PickModeTest, FirstRunOffersTheHomeDirectory) {
   EXPECT_EQ(writes[1], frame({activeRow(" ", sandbox_.home())}, true));
 }
 
+// `cd x; cd y; cd z; cd y` as quick as a script: the recordings share a
+// second, and the list in y must still offer z first.
+TEST_F(PickModeTest, QuickRecordingsListNewestFirst) {
+  const std::string x = sandbox_.makeDir("x");
+  const std::string y = sandbox_.makeDir("y");
+  const std::string z = sandbox_.makeDir("z");
+  for (const std::string& dir : {x, y, z, y}) {
+    RunOptions options;
+    options.args = {"-add"};
+    options.cwd = dir;
+    ASSERT_EQ(sandbox_.run(options).status, 0);
+  }
+  RunOptions options;
+  options.cwd = y;
+  PtySession session(sandbox_, options);
+  ASSERT_TRUE(session.waitFor(x)) << session.screen();
+  session.send("\r");
+  EXPECT_EQ(session.wait(), 0) << session.err();
+  EXPECT_EQ(session.err(), z + "\n");
+  std::vector<std::string> writes = session.writes();
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_EQ(writes[1], frame({activeRow(" ", z), "    " + x}, true));
+}
+
 // Pick mode has no use for the working directory, so a directory that is
 // gone or cannot be searched, the very place a user wants out of, still
 // shows the picker and returns the choice.
