@@ -1,8 +1,8 @@
 # The hardening that distributions build their packages with: a protector
 # on stack buffers, checked variants of the string and memory functions, a
 # position-independent executable, and relocations resolved at start-up and
-# then made read-only (relro, now). bench/RESULTS.md and the README's
-# packaging notes give what this costs at start-up.
+# then made read-only (relro, now). bench/RESULTS.md and the packaging
+# notes (packaging/README.md) give what this costs at start-up.
 #
 # rilk_harden(TARGET) applies it to one target; the benchmark floors stay
 # as they are, so that they measure the same work with or without it.
