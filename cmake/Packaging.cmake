@@ -85,7 +85,7 @@ add_dependencies(rilk rilk_docs)
 
 install(FILES ${rilk_doc}/rilk.1.gz DESTINATION share/man/man1)
 install(FILES shell/rilk.bash shell/rilk.zsh shell/rilk.fish shell/rilk.sh
-              shell/rilk.tcsh shell/rilk.elv shell/rilk.xsh
+              shell/rilk.tcsh shell/rilk.elv shell/rilk.xsh shell/rilk.nu
         DESTINATION share/rilk)
 # Completions, unlike the integration, are safe for every user: each goes
 # where its shell loads it by itself. zsh's _rilk goes twice: under /usr,
