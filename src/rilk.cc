@@ -20,6 +20,7 @@
 #include "fs.h"
 #include "io.h"
 #include "options.h"
+#include "picker/display.h"
 #include "picker/picker.h"
 #include "store/database.h"
 #include "store/store.h"
@@ -41,9 +42,12 @@ bool needsSchema(FileSystem& fs, const std::string& path) {
 
 // The result line, the answer a caller acts upon: the chosen entry, byte
 // for byte, and a newline, in one write; a caller told nothing must not see
-// a success. A broken pipe ends the run by SIGPIPE before any of this.
+// a success. On a terminal, where a name's escape sequences would be obeyed,
+// the entry goes in its display form instead. A broken pipe ends the run
+// by SIGPIPE before any of this.
 Error writeResultLine(const std::string& chosen) {
-  const std::string line = chosen + "\n";
+  const std::string line =
+      (::isatty(STDERR_FILENO) == 1 ? displayText(chosen) : chosen) + "\n";
   WriteOutcome out = writeAll(STDERR_FILENO, line);
   if (out.err != 0) return fileError("write", "/dev/stderr", out.err);
   if (out.count < line.size()) return Error("write /dev/stderr: short write");

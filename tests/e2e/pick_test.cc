@@ -361,6 +361,18 @@ TEST_F(PickModeTest, UnusualEntriesAreShownSafelyAndReturnedExactly) {
   second.send("j\r");
   EXPECT_EQ(second.wait(), 0);
   EXPECT_EQ(second.err(), escape + "\n");
+
+  // A bare rilk at a prompt: the result line goes to the terminal, which
+  // must not obey the name's sequences.
+  PtySession on_terminal(sandbox_, {},
+                         {"sh", "-c", "exec \"$0\" 2>&1", RILK_BINARY});
+  ASSERT_TRUE(on_terminal.waitFor("next line")) << on_terminal.screen();
+  on_terminal.send("j\r");
+  EXPECT_EQ(on_terminal.wait(), 0);
+  EXPECT_EQ(stderrWrites(on_terminal),
+            std::vector<std::string>{"/tmp/␛[31mred␛]0;title␇␊\n"});
+  EXPECT_EQ(on_terminal.screen().find("\x1b[31m"), std::string::npos);
+  EXPECT_EQ(on_terminal.screen().find("\x1b]0;"), std::string::npos);
 }
 
 // The result line is the answer: when it cannot be written, the run fails
