@@ -1,8 +1,8 @@
 # The hardening that distributions build their packages with: a protector
 # on stack buffers, checked variants of the string and memory functions, a
 # position-independent executable, and relocations resolved at start-up and
-# then made read-only (relro, now). bench/RESULTS.md and the packaging notes
-# give what this costs at start-up.
+# then made read-only (relro, now). bench/RESULTS.md and the packaging
+# notes (packaging/README.md) give what this costs at start-up.
 #
 # It only ever adds: a flag whose subject the caller's own flags already
 # name (CFLAGS, CXXFLAGS, LDFLAGS or the -D options of those) is left to

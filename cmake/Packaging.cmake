@@ -64,7 +64,7 @@ set(RILK_RELEASE_DATE "${rilk_month} ${rilk_day}, ${CMAKE_MATCH_4}")
 find_program(RILK_GZIP gzip REQUIRED)
 set(RILK_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/rilk)
 set(rilk_doc ${PROJECT_BINARY_DIR}/doc)
-configure_file(man/rilk.1 ${rilk_doc}/rilk.1 @ONLY)
+configure_file(man/rilk.1.in ${rilk_doc}/rilk.1 @ONLY)
 configure_file(CHANGELOG ${rilk_doc}/changelog COPYONLY)
 
 # The copyright file in the machine-readable form, its licence text taken

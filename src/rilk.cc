@@ -55,11 +55,13 @@ Error runWith(Database& db, const Options& options) {
     if (Error e = create(db); !e.ok()) return e;
   }
 
+  // Only a recording needs the working directory: pick mode never looks at
+  // it, and must work from a directory that is gone or cannot be searched,
+  // the very place a user most wants to jump out of.
+  if (!options.add) return pickMode(db);
   Result<std::string> dir = workingDir(systemFileSystem(), ::getenv("PWD"));
   if (!dir.error.ok()) return dir.error;
-
-  if (options.add) return dirInsert(db, dir.value);
-  return pickMode(db);
+  return dirInsert(db, dir.value);
 }
 
 int report(const Error& error) {

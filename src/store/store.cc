@@ -17,8 +17,10 @@ constexpr std::string_view kCreateIndex =
     "CREATE UNIQUE INDEX\n    idx ON dirs (dir)";
 constexpr std::string_view kRecord =
     "REPLACE INTO\n    dirs(dir, date)\n    VALUES(?, datetime('now'))";
+// Dates have whole seconds; within one second the row id keeps recording
+// order, since REPLACE gives a recorded directory's row the next one.
 constexpr std::string_view kRecent =
-    "SELECT dir FROM\n     dirs ORDER BY date DESC LIMIT 10";
+    "SELECT dir FROM\n     dirs ORDER BY date DESC, rowid DESC LIMIT 10";
 
 // Prepares, steps once and finalizes.
 Error exec(Database& db, std::string_view sql) {

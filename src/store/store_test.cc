@@ -133,7 +133,8 @@ TEST_F(StoreTest, SendsExactlyTheFourStatements) {
                        "CREATE UNIQUE INDEX\n    idx ON dirs (dir)",
                        "REPLACE INTO\n    dirs(dir, date)\n    VALUES(?, "
                        "datetime('now'))",
-                       "SELECT dir FROM\n     dirs ORDER BY date DESC LIMIT 10",
+                       "SELECT dir FROM\n     dirs ORDER BY date DESC, "
+                       "rowid DESC LIMIT 10",
                    }));
 
   // Only the recording statement stays prepared.
@@ -216,6 +217,31 @@ TEST_F(StoreTest, RecentList) {
     ASSERT_TRUE(list.error.ok()) << list.error.text();
     EXPECT_EQ(list.value, c.list);
   }
+}
+
+// `cd a; cd b` within one second, and the list in b must offer a, not b.
+TEST_F(StoreTest, RowsOfOneSecondListNewestFirst) {
+  seed(path_, {});
+  test::execute(path_,
+                "INSERT INTO dirs VALUES ('/a', '2020-01-01 00:00:00'), "
+                "('/b', '2020-01-01 00:00:00'), ('/c', '2020-01-01 00:00:00'), "
+                "('/d', '2020-01-01 00:00:00')");
+  {
+    Database db(path_);
+    EXPECT_EQ(dirList(db).value, (std::vector<std::string>{"/c", "/b", "/a"}));
+  }
+
+  const std::string quick = dir_ + "/quick.db";
+  {
+    Database db(quick);
+    ASSERT_TRUE(create(db).ok());
+    for (const char* dir : {"/x", "/y", "/z", "/y"}) {
+      ASSERT_TRUE(dirInsert(db, dir).ok());
+    }
+  }
+  test::execute(quick, "UPDATE dirs SET date = '2020-01-01 00:00:00'");
+  Database db(quick);
+  EXPECT_EQ(dirList(db).value, (std::vector<std::string>{"/z", "/x"}));
 }
 
 TEST_F(StoreTest, DirectoriesAreKeptByteForByte) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -271,6 +272,63 @@ TEST_F(PickModeTest, FirstRunOffersTheHomeDirectory) {
   std::vector<std::string> writes = session.writes();
   ASSERT_GE(writes.size(), 2u);
   EXPECT_EQ(writes[1], frame({activeRow(" ", sandbox_.home())}, true));
+}
+
+// `cd x; cd y; cd z; cd y` as quick as a script: the recordings share a
+// second, and the list in y must still offer z first.
+TEST_F(PickModeTest, QuickRecordingsListNewestFirst) {
+  const std::string x = sandbox_.makeDir("x");
+  const std::string y = sandbox_.makeDir("y");
+  const std::string z = sandbox_.makeDir("z");
+  for (const std::string& dir : {x, y, z, y}) {
+    RunOptions options;
+    options.args = {"-add"};
+    options.cwd = dir;
+    ASSERT_EQ(sandbox_.run(options).status, 0);
+  }
+  RunOptions options;
+  options.cwd = y;
+  PtySession session(sandbox_, options);
+  ASSERT_TRUE(session.waitFor(x)) << session.screen();
+  session.send("\r");
+  EXPECT_EQ(session.wait(), 0) << session.err();
+  EXPECT_EQ(session.err(), z + "\n");
+  std::vector<std::string> writes = session.writes();
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_EQ(writes[1], frame({activeRow(" ", z), "    " + x}, true));
+}
+
+// Pick mode has no use for the working directory, so a directory that is
+// gone or cannot be searched, the very place a user wants out of, still
+// shows the picker and returns the choice.
+TEST_F(PickModeTest, WorksFromADirectoryThatIsGoneOrUnsearchable) {
+  seedSeven();
+  {
+    SCOPED_TRACE("removed");
+    RunOptions options;
+    options.cwd = sandbox_.makeDir("doomed");
+    PtySession session(sandbox_, options,
+                       {"sh", "-c", "rmdir \"$PWD\" && exec \"$0\"",
+                        RILK_BINARY});
+    ASSERT_TRUE(session.waitFor("/p5")) << session.screen() << session.err();
+    session.send("j\r");
+    EXPECT_EQ(session.wait(), 0) << session.err();
+    EXPECT_EQ(session.err(), "/p2\n");
+  }
+  if (!isRoot()) GTEST_SKIP() << "switching to a plain uid needs root";
+  SCOPED_TRACE("unsearchable");
+  ASSERT_EQ(::chown(sandbox_.home().c_str(), kPlainUid, kPlainUid), 0);
+  ASSERT_EQ(::chown(sandbox_.dbFile().c_str(), kPlainUid, kPlainUid), 0);
+  RunOptions options;
+  options.cwd = sandbox_.makeDir("closed");
+  ASSERT_EQ(::chmod(options.cwd.c_str(), 0), 0);
+  options.as_plain_user = true;
+  PtySession session(sandbox_, options, 80, 24, /*log_writes=*/false);
+  ASSERT_TRUE(session.waitFor("/p5")) << session.screen() << session.err();
+  session.send("jj\r");
+  EXPECT_EQ(session.wait(), 0) << session.err();
+  EXPECT_EQ(session.err(), "/p3\n");
+  ::chmod(options.cwd.c_str(), 0755);
 }
 
 TEST_F(PickModeTest, UnusualEntriesAreShownSafelyAndReturnedExactly) {
