@@ -103,7 +103,7 @@ add_dependencies(rilk rilk_docs)
 install(TARGETS rilk)
 install(FILES ${rilk_doc}/rilk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES shell/rilk.bash shell/rilk.zsh shell/rilk.fish shell/rilk.sh
-              shell/rilk.tcsh shell/rilk.elv shell/rilk.xsh
+              shell/rilk.tcsh shell/rilk.elv shell/rilk.xsh shell/rilk.nu
         DESTINATION ${CMAKE_INSTALL_DATADIR}/rilk)
 # Completions, unlike the integration, are safe for every user: each goes
 # where its shell loads it by itself.

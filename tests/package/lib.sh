@@ -71,7 +71,7 @@ check_payload() {
   for want in bin/rilk share/man/man1/rilk.1.gz share/doc/rilk/copyright \
     share/doc/rilk/changelog.gz share/rilk/rilk.bash share/rilk/rilk.zsh \
     share/rilk/rilk.fish share/rilk/rilk.sh share/rilk/rilk.tcsh \
-    share/rilk/rilk.elv share/rilk/rilk.xsh \
+    share/rilk/rilk.elv share/rilk/rilk.xsh share/rilk/rilk.nu \
     share/bash-completion/completions/rilk \
     share/fish/vendor_completions.d/rilk.fish "$@"; do
     grep -qE " $want\$" "$listing" || fail "$want is not in the package"

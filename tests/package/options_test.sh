@@ -80,6 +80,7 @@ expected="./opt/r/comp/bash/rilk
 ./opt/r/xdata/rilk/rilk.bash
 ./opt/r/xdata/rilk/rilk.elv
 ./opt/r/xdata/rilk/rilk.fish
+./opt/r/xdata/rilk/rilk.nu
 ./opt/r/xdata/rilk/rilk.sh
 ./opt/r/xdata/rilk/rilk.tcsh
 ./opt/r/xdata/rilk/rilk.xsh

@@ -129,3 +129,20 @@ start_sandboxed() {
   chmod +x "$t/launch"
   new_pane "$1" "$2" unshare -rm "$t/launch"
 }
+
+# find_nu: puts first on PATH the directory of the real nushell binary
+# from the npm package: installed globally (as root) or by scripts/setup
+# into build/npm of the source tree $src. Its `nu` on PATH is a node
+# launcher that stands between nushell and the terminal.
+find_nu() {
+  local nu root
+  root=$(npm root -g 2>/dev/null) || root=/usr/lib/node_modules
+  for nu in "$src"/build/npm/node_modules/@nushell/*/bin/nu \
+    "$src"/build/npm/node_modules/nushell/node_modules/@nushell/*/bin/nu \
+    "$root"/nushell/node_modules/@nushell/*/bin/nu; do
+    if [[ -x $nu ]]; then
+      PATH=${nu%/*}:$PATH
+      return
+    fi
+  done
+}
