@@ -36,13 +36,15 @@ need_userns() {
 # make_scratch: sets t to a new temporary directory, by its physical path,
 # and sock to the socket of the test's tmux server; the server and the
 # directory go at exit. tmux.conf keeps a pane open after its program ends,
-# so that a failure can still show it.
+# so that a failure can still show it, and runs a pane's command line with
+# sh, not with the user's login shell (which may be nologin).
 make_scratch() {
   t=$(mktemp -d)
   t=$(cd "$t" && pwd -P)
   sock=$t/tmux.sock
   trap cleanup EXIT
-  printf 'set -g remain-on-exit on\n' >"$t/tmux.conf"
+  printf 'set -g remain-on-exit on\nset -g default-shell /bin/sh\n' \
+    >"$t/tmux.conf"
 }
 
 cleanup() {
