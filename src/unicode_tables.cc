@@ -3,6 +3,11 @@
 // repository root with python3 tools/gen_unicode_tables.py
 // /usr/share/unicode/UnicodeData.txt /usr/share/unicode/Scripts.txt
 // /usr/share/unicode/EastAsianWidth.txt > src/unicode_tables.cc
+//
+// Unicode version: 15.0.0
+// The tables are derived from the Unicode Character Database, Copyright
+// (c) Unicode, Inc., under the Unicode License Agreement - Data Files
+// and Software (https://www.unicode.org/copyright.html).
 #include "unicode.h"
 
 #include <cstddef>

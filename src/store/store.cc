@@ -52,11 +52,26 @@ Result<std::string> dbPath() {
 }
 
 Error create(Database& db) {
-  if (Error e = execUnlessMade(db, kCreateTable, "table dirs already exists");
-      !e.ok()) {
-    return e;
+  // One transaction: a run that is killed, or a disk that fills, between the
+  // two statements must not leave the table without its index for good.
+  Result<sqlite3*> conn = db.connection();
+  if (!conn.error.ok()) return conn.error;
+  if (::sqlite3_exec(conn.value, "BEGIN IMMEDIATE", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+    return sqliteError(conn.value);
   }
-  return execUnlessMade(db, kCreateIndex, "index idx already exists");
+  Error e = execUnlessMade(db, kCreateTable, "table dirs already exists");
+  if (e.ok()) e = execUnlessMade(db, kCreateIndex, "index idx already exists");
+  if (e.ok() && ::sqlite3_exec(conn.value, "COMMIT", nullptr, nullptr,
+                               nullptr) != SQLITE_OK) {
+    e = sqliteError(conn.value);
+  }
+  if (!e.ok()) {
+    // SQLite may have rolled back already; then this fails, and that is
+    // the same outcome.
+    (void)::sqlite3_exec(conn.value, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  return e;
 }
 
 Error dirInsert(Database& db, std::string_view dir) {

@@ -18,8 +18,9 @@ class Database;
 // cleaned lexically.
 Result<std::string> dbPath();
 
-// Creates the table and its unique index in a new file. A table or index
-// that another run made in the meantime is taken as made.
+// Creates the table and its unique index in a new file, both or neither,
+// in one transaction. A table or index that another run made in the
+// meantime is taken as made.
 Error create(Database& db);
 
 // Records `dir` with the current time, replacing its earlier row.

@@ -118,7 +118,7 @@ int recordSql(unsigned, void* texts, void*, void* sql) {
   return 0;
 }
 
-TEST_F(StoreTest, SendsExactlyTheFourStatements) {
+TEST_F(StoreTest, SendsExactlyTheseStatements) {
   Database db(path_);
   Result<sqlite3*> conn = db.connection();
   ASSERT_TRUE(conn.error.ok());
@@ -129,8 +129,10 @@ TEST_F(StoreTest, SendsExactlyTheFourStatements) {
   ASSERT_TRUE(dirInsert(db, "/a").ok());
   ASSERT_TRUE(dirList(db).error.ok());
   EXPECT_EQ(texts, (std::vector<std::string>{
+                       "BEGIN IMMEDIATE",
                        "CREATE TABLE dirs\n    (dir text, date text)",
                        "CREATE UNIQUE INDEX\n    idx ON dirs (dir)",
+                       "COMMIT",
                        "REPLACE INTO\n    dirs(dir, date)\n    VALUES(?, "
                        "datetime('now'))",
                        "SELECT dir FROM\n     dirs ORDER BY date DESC, "
@@ -140,7 +142,7 @@ TEST_F(StoreTest, SendsExactlyTheFourStatements) {
   // Only the recording statement stays prepared.
   sqlite3_stmt* kept = ::sqlite3_next_stmt(conn.value, nullptr);
   ASSERT_NE(kept, nullptr);
-  EXPECT_EQ(std::string(::sqlite3_sql(kept)), texts[2]);
+  EXPECT_EQ(std::string(::sqlite3_sql(kept)), texts[4]);
   EXPECT_EQ(::sqlite3_next_stmt(conn.value, kept), nullptr);
 
   // A second recording on the handle reuses it.
@@ -322,6 +324,36 @@ TEST_F(StoreTest, FilesThatAreNoStore) {
   Database db(other);
   EXPECT_EQ(dirInsert(db, "/a").text(), "no such table: dirs");
   EXPECT_EQ(dirList(db).error.text(), "no such table: dirs");
+}
+
+// Fails one step of create(): the statement whose authorization names
+// `denied` (an object, or a transaction's verb) is refused.
+int denyOne(void* denied, int, const char* first, const char*, const char*,
+            const char*) {
+  return first != nullptr &&
+                 std::string(first) == static_cast<const char*>(denied)
+             ? SQLITE_DENY
+             : SQLITE_OK;
+}
+
+// The schema is made whole or not at all: a failure after the table
+// statement takes the table back with it.
+TEST_F(StoreTest, FailedCreateLeavesNoTable) {
+  for (const char* denied : {"idx", "COMMIT", "dirs"}) {
+    SCOPED_TRACE(denied);
+    std::filesystem::remove(path_);
+    {
+      Database db(path_);
+      Result<sqlite3*> conn = db.connection();
+      ASSERT_TRUE(conn.error.ok());
+      ::sqlite3_set_authorizer(conn.value, denyOne,
+                               const_cast<char*>(denied));
+      EXPECT_EQ(create(db).text(), "not authorized");
+      EXPECT_EQ(::sqlite3_get_autocommit(conn.value), 1) << "left open";
+    }
+    EXPECT_EQ(SqlFile(path_).rows("SELECT name FROM sqlite_master"),
+              std::vector<std::string>{});
+  }
 }
 
 // What create() finds in place when another run got there first: its own

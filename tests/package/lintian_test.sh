@@ -8,6 +8,7 @@ set -euo pipefail
 tree=$1 version=$2 notes=$3
 . "$(dirname "$0")/lib.sh"
 need lintian dpkg
+need_packages "$tree"
 scratch
 deb=$tree/out/rilk_${version}_$(dpkg --print-architecture).deb
 [[ -f $deb ]] || fail "no $(basename "$deb"); made: $(ls "$tree/out")"

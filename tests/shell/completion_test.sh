@@ -3,9 +3,9 @@
 # a real interactive shell in tmux, from the completion file where the
 # install put it, with the shell pointed at the prefix as a system install
 # needs no pointing: XDG_DATA_DIRS for bash-completion and fish, the
-# site-functions directory on zsh's fpath. tcsh, yash, elvish, xonsh and
-# nushell complete from the integration file their line sources, with a
-# stand-in rilk on PATH that does nothing. Nothing runs rilk itself.
+# directory of _rilk on zsh's fpath. tcsh, yash, elvish, xonsh and nushell
+# complete from the integration file their line sources, with a stand-in
+# rilk on PATH that does nothing. Nothing runs rilk itself.
 #
 #   completion_test.sh SHELL BUILD_DIR
 #
@@ -39,9 +39,9 @@ cmake --install "$build" --prefix "$prefix" --component Unspecified \
   >"$t/install.log" 2>&1 ||
   { cat "$t/install.log"; fail "cmake --install failed"; }
 rm -f "$build/install_manifest_Unspecified.txt"
-cmp -s "$prefix/share/zsh/site-functions/_rilk" \
-  "$prefix/share/zsh/vendor-completions/_rilk" ||
-  fail "the two installed copies of _rilk differ"
+zsh_dirs=$(find "$prefix" -name _rilk -printf '%h\n')
+[[ $zsh_dirs != *$'\n'* && -n $zsh_dirs ]] ||
+  fail "_rilk is installed in: ${zsh_dirs:-nowhere}"
 mkdir "$t/home" "$t/work"
 
 # fish keeps a runtime directory in /tmp/fish.$USER unless XDG_RUNTIME_DIR
@@ -65,7 +65,7 @@ case $sh_name in
   zsh)
     cat >"$t/home/.zshrc" <<EOF
 PS1='$ '
-fpath=('$prefix/share/zsh/site-functions' \$fpath)
+fpath=('$zsh_dirs' \$fpath)
 autoload -Uz compinit
 compinit -u -d '$t/zcompdump'
 EOF

@@ -53,6 +53,14 @@ void setNonBlocking(int fd) {
 
 }  // namespace
 
+const std::string& rilkBinary() {
+  static const std::string path = [] {
+    const char* installed = ::getenv("RILK_TEST_BINARY");
+    return std::string(installed && *installed ? installed : RILK_BUILT_BINARY);
+  }();
+  return path;
+}
+
 bool canUnshare() {
   static const bool ok =
       ::system("unshare -rm true >/dev/null 2>&1") == 0;

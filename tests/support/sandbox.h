@@ -97,6 +97,11 @@ class Sandbox {
   mutable std::string plain_binary_;
 };
 
+// The rilk the tests run: the one that RILK_TEST_BINARY names when it is
+// set (an installed /usr/bin/rilk, say), else the one this tree built.
+const std::string& rilkBinary();
+#define RILK_BINARY (::rilk::test::rilkBinary().c_str())
+
 // True when this process may use `unshare -rm` (user namespaces allowed).
 bool canUnshare();
 // True when as_plain_user runs are possible (real root).
