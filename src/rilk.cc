@@ -20,6 +20,7 @@
 #include "fs.h"
 #include "io.h"
 #include "options.h"
+#include "picker/display.h"
 #include "picker/picker.h"
 #include "store/database.h"
 #include "store/store.h"
@@ -39,13 +40,26 @@ bool needsSchema(FileSystem& fs, const std::string& path) {
          (status.value.regular && status.value.size == 0);
 }
 
+// The result line, the answer a caller acts upon: the chosen entry, byte
+// for byte, and a newline, in one write; a caller told nothing must not see
+// a success. On a terminal, where a name's escape sequences would be obeyed,
+// the entry goes in its display form instead. A broken pipe ends the run
+// by SIGPIPE before any of this.
+Error writeResultLine(const std::string& chosen) {
+  const std::string line =
+      (::isatty(STDERR_FILENO) == 1 ? displayText(chosen) : chosen) + "\n";
+  WriteOutcome out = writeAll(STDERR_FILENO, line);
+  if (out.err != 0) return fileError("write", "/dev/stderr", out.err);
+  if (out.count < line.size()) return Error("write /dev/stderr: short write");
+  return {};
+}
+
 Error pickMode(Database& db) {
   Result<std::vector<std::string>> recent = dirList(db);
   if (!recent.error.ok()) return recent.error;
   PickResult picked = pick("Pick a directory", recent.value, 0, 0);
   if (!picked.error.ok()) return picked.error;
-  (void)writeAll(STDERR_FILENO, picked.text + "\n");
-  return {};
+  return writeResultLine(picked.text);
 }
 
 Error runWith(Database& db, const Options& options) {

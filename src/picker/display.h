@@ -40,6 +40,9 @@ std::string keepEnd(std::string_view entry, int columns);
 // fits in columns - 1, followed by "…". A budget below 0 counts as 0.
 std::string keepStart(std::string_view text, int columns);
 
+// The display form of `entry` in UTF-8, whole, not fitted.
+std::string displayText(std::string_view entry);
+
 // keepEnd(entry, columns) when `screen_width` is above 0; with a width of 0
 // or -1 (unknown) the whole display form, not fitted.
 std::string shownEntry(std::string_view entry, int screen_width, int columns);

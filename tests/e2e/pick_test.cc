@@ -170,6 +170,15 @@ class TmuxPane {
   std::string socket_;
 };
 
+// The writes the program attempted on standard error, in their order.
+std::vector<std::string> stderrWrites(const PtySession& session) {
+  std::vector<std::string> out;
+  for (const std::string& call : session.calls()) {
+    if (call.starts_with("stderr ")) out.push_back(call.substr(7));
+  }
+  return out;
+}
+
 class PickModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -352,6 +361,54 @@ TEST_F(PickModeTest, UnusualEntriesAreShownSafelyAndReturnedExactly) {
   second.send("j\r");
   EXPECT_EQ(second.wait(), 0);
   EXPECT_EQ(second.err(), escape + "\n");
+
+  // A bare rilk at a prompt: the result line goes to the terminal, which
+  // must not obey the name's sequences.
+  PtySession on_terminal(sandbox_, {},
+                         {"sh", "-c", "exec \"$0\" 2>&1", RILK_BINARY});
+  ASSERT_TRUE(on_terminal.waitFor("next line")) << on_terminal.screen();
+  on_terminal.send("j\r");
+  EXPECT_EQ(on_terminal.wait(), 0);
+  EXPECT_EQ(stderrWrites(on_terminal),
+            std::vector<std::string>{"/tmp/␛[31mred␛]0;title␇␊\n"});
+  EXPECT_EQ(on_terminal.screen().find("\x1b[31m"), std::string::npos);
+  EXPECT_EQ(on_terminal.screen().find("\x1b]0;"), std::string::npos);
+}
+
+// The result line is the answer: when it cannot be written, the run fails
+// (its report attempted on standard error too) rather than tell of a
+// choice that nobody got. A reader that has gone ends the run by SIGPIPE.
+TEST_F(PickModeTest, ResultLineThatCannotBeWrittenFailsTheRun) {
+  const struct {
+    const char* name;
+    std::string script;
+    std::string err;  // what the session's standard error receives
+    std::vector<std::string> attempted;
+  } cases[] = {
+      {"a full disk",
+       "exec \"$0\" 2>/dev/full",
+       "",
+       {"/p1\n", "panic: write /dev/stderr: no space left on device\n"}},
+      {"standard error closed",
+       "exec \"$0\" 2>&-",
+       "",
+       {"/p1\n", "panic: write /dev/stderr: bad file descriptor\n"}},
+      {"a reader that has gone",
+       "exec 3>&1 4>&2; { \"$0\" 2>&1 >&3 3>&- 4>&-; echo \"status $?\" >&4; } "
+       "| true",
+       "status " + std::to_string(128 + SIGPIPE) + "\n",
+       {"/p1\n"}},
+  };
+  seedSeven();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session(sandbox_, {}, {"sh", "-c", c.script, RILK_BINARY});
+    ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+    session.send("\r");
+    EXPECT_EQ(session.wait(), c.err.empty() ? 2 : 0);
+    EXPECT_EQ(session.err(), c.err);
+    EXPECT_EQ(stderrWrites(session), c.attempted);
+  }
 }
 
 TEST_F(PickModeTest, LongEntryIsCutToTheScreenAndFramesStayInPlace) {
