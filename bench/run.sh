@@ -13,7 +13,7 @@
 # Builds rilk and the floor programs in Release and exits 77 when hyperfine
 # or a user namespace is not available; the peers zoxide, autojump and fasd
 # are measured when they are installed. It installs nothing itself:
-# scripts/setup --all does.
+# scripts/setup bench does.
 #
 # rilk takes its home from the user database, so every measured command runs
 # in a private user and mount namespace where /etc/passwd and
@@ -185,7 +185,7 @@ inside() {
 # --- Outside: build, install, prepare, report --------------------------------
 
 # True when every Debian package named is installed. The runner installs
-# nothing: scripts/setup --all does (scripts/deps/bench.txt).
+# nothing: scripts/setup bench does (scripts/deps/bench.txt).
 installed() {  # packages...
   local pkg
   for pkg in "$@"; do
@@ -224,9 +224,9 @@ main() {
   done
 
   command -v hyperfine >/dev/null ||
-    skip "hyperfine is not installed (scripts/setup --all installs it)"
+    skip "hyperfine is not installed (scripts/setup bench installs it)"
   [[ -x /usr/bin/time ]] ||
-    skip "/usr/bin/time is not installed (scripts/setup --all installs it)"
+    skip "/usr/bin/time is not installed (scripts/setup bench installs it)"
   unshare -rm true 2>/dev/null || skip "no user namespace (unshare -rm)"
   peers=yes
   installed zoxide autojump fasd || peers=""

@@ -6,10 +6,27 @@
 # file. fish's vendor_conf.d would turn it on for every user of the machine,
 # and zsh's site-functions holds autoloaded functions, not scripts to source.
 #
-# The man page names the installed share/rilk/, so the prefix is chosen when
-# configuring (CMAKE_INSTALL_PREFIX), and the .deb and the RPM install under
-# that same prefix: packages for a distribution come from a tree configured
-# with -DCMAKE_INSTALL_PREFIX=/usr.
+# The man page names the installed share/rilk/ and the completion files, so
+# the prefix is chosen when configuring (CMAKE_INSTALL_PREFIX, and the
+# GNUInstallDirs and RILK_*_COMPLETION_DIR variables), and the .deb and the
+# RPM install under that same prefix: packages for a distribution come from
+# a tree configured with -DCMAKE_INSTALL_PREFIX=/usr.
+#
+# The copyright file and the changelog are the project's own packages'
+# (the install component "release", which only CPack installs): a
+# distribution's packaging writes its own.
+include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/CompletionDirs.cmake)
+rilk_completion_dir(bash ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+                    PKGCONFIG bash-completion completionsdir)
+# zsh has no .pc file; Debian's reads vendor-completions under /usr, and
+# not zsh's own site-functions there.
+rilk_completion_dir(zsh ${CMAKE_INSTALL_DATADIR}/zsh/site-functions
+                    SEARCH_PATH zsh -fc "print -rl -- $fpath"
+                    CANDIDATES ${CMAKE_INSTALL_DATADIR}/zsh/site-functions
+                               ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+rilk_completion_dir(fish ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
+                    PKGCONFIG fish completionsdir)
 
 # The release: the version is the project's; the newest entry of CHANGELOG
 # must be for it, and gives the release's date and maintainer.
@@ -45,9 +62,9 @@ set(RILK_RELEASE_DATE "${rilk_month} ${rilk_day}, ${CMAKE_MATCH_4}")
 # prefix and the release date filled in, gzipped without a name or a time
 # stamp (gzip -n) so that the bytes depend on the contents alone.
 find_program(RILK_GZIP gzip REQUIRED)
-set(RILK_DATADIR ${CMAKE_INSTALL_PREFIX}/share/rilk)
+set(RILK_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/rilk)
 set(rilk_doc ${PROJECT_BINARY_DIR}/doc)
-configure_file(man/rilk.1 ${rilk_doc}/rilk.1 @ONLY)
+configure_file(man/rilk.1.in ${rilk_doc}/rilk.1 @ONLY)
 configure_file(CHANGELOG ${rilk_doc}/changelog COPYONLY)
 
 # The copyright file in the machine-readable form, its licence text taken
@@ -83,25 +100,24 @@ add_custom_target(rilk_docs ALL
 # A tree built for the program alone (ninja rilk) installs as well.
 add_dependencies(rilk rilk_docs)
 
-install(FILES ${rilk_doc}/rilk.1.gz DESTINATION share/man/man1)
+install(TARGETS rilk)
+install(FILES ${rilk_doc}/rilk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES shell/rilk.bash shell/rilk.zsh shell/rilk.fish shell/rilk.sh
-              shell/rilk.tcsh shell/rilk.elv shell/rilk.xsh
-        DESTINATION share/rilk)
+              shell/rilk.tcsh shell/rilk.elv shell/rilk.xsh shell/rilk.nu
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/rilk)
 # Completions, unlike the integration, are safe for every user: each goes
-# where its shell loads it by itself. zsh's _rilk goes twice: under /usr,
-# Debian's zsh reads vendor-completions and not site-functions.
+# where its shell loads it by itself.
 install(FILES shell/completions/rilk.bash
-        DESTINATION share/bash-completion/completions RENAME rilk)
-install(FILES shell/completions/_rilk DESTINATION share/zsh/site-functions)
-install(FILES shell/completions/_rilk DESTINATION share/zsh/vendor-completions)
+        DESTINATION ${RILK_BASH_COMPLETION_DIR} RENAME rilk)
+install(FILES shell/completions/_rilk DESTINATION ${RILK_ZSH_COMPLETION_DIR})
 install(FILES shell/completions/rilk.fish
-        DESTINATION share/fish/vendor_completions.d)
+        DESTINATION ${RILK_FISH_COMPLETION_DIR})
 install(FILES ${rilk_doc}/copyright ${rilk_doc}/changelog.gz
-        DESTINATION share/doc/rilk)
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT release EXCLUDE_FROM_ALL)
 # The tarball, which no package database describes, carries the README and
 # the licence as they are; in the .deb they would be extra licence files.
-install(FILES README.md LICENSE DESTINATION share/doc/rilk COMPONENT tarball
-        EXCLUDE_FROM_ALL)
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT tarball EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB RPM TGZ)
 set(CPACK_PACKAGE_NAME rilk)
@@ -144,14 +160,16 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none")
 # (tar --strip-components=1); the others leave the tarball's files out.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackGenerators.cmake)
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
+set(CPACK_COMPONENTS_ALL Unspecified release)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 if(CPACK_GENERATOR STREQUAL "TGZ")
-  set(CPACK_COMPONENTS_ALL Unspecified tarball)
+  list(APPEND CPACK_COMPONENTS_ALL tarball)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
   set(CPACK_PACKAGING_INSTALL_PREFIX "")
 else()
-  set(CPACK_COMPONENTS_ALL Unspecified)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_RPM_COMPONENT_INSTALL ON)
 endif()
 ]] @ONLY)
 include(CPack)

@@ -106,3 +106,16 @@ if $interactive {
   set after-chdir = [$@others $record]
   $record
 }
+
+# Completion -----------------------------------------------------------------
+#
+# rilk's two options, each with what it does, as its first word; nothing
+# after it. A script has no edit: module, hence the eval in a try.
+try {
+  eval 'set edit:completion:arg-completer[rilk] = {|@words|
+    if (== (count $words) 2) {
+      edit:complex-candidate -add &code-suffix=" " &display="-add (record the working directory)"
+      edit:complex-candidate -h &code-suffix=" " &display="-h (print the usage text)"
+    }
+  }'
+} catch { nop }

@@ -142,3 +142,17 @@ if [ -n "$__rilk_cd_alias" ]; then
 fi
 unset __rilk_cd_alias
 __rilk_record
+
+# Completion (yash) ----------------------------------------------------------
+#
+# rilk's two options, each with what it does, as its first word; nothing
+# after it. yash finds a completion function by its name, completion/rilk,
+# which only yash can parse, hence the eval.
+if [ -n "${YASH_VERSION-}" ]; then
+  eval 'function completion/rilk {
+    if [ "${WORDS[#]}" -le 1 ]; then
+      complete -D "record the working directory" -- -add
+      complete -D "print the usage text" -- -h
+    fi
+  }'
+fi

@@ -164,3 +164,10 @@ if ( $?__rilk_histchars ) then
 endif
 
 endif
+
+# Completion -----------------------------------------------------------------
+#
+# rilk's two options, -add (record the working directory) and -h (print the
+# usage text), as its first word. tcsh reads completions
+# from no directory of its own, so they come with this file, in scripts too.
+complete rilk 'p/1/(-add -h)/'

@@ -169,3 +169,36 @@ def _rilk_install():
 
 _rilk_install()
 del _rilk_install
+
+
+# Completion -----------------------------------------------------------------
+#
+# rilk's two options, each with what it does, as its first word; nothing
+# after it.
+def _rilk_completion():
+    from xonsh.completers.completer import add_one_completer
+    from xonsh.completers.tools import (
+        RichCompletion,
+        contextual_command_completer_for,
+    )
+
+    options = (
+        ("-add", "record the working directory"),
+        ("-h", "print the usage text"),
+    )
+
+    @contextual_command_completer_for("rilk")
+    def complete(command):
+        if command.arg_index != 1:
+            return set()
+        return {
+            RichCompletion(option, description=text, append_space=True)
+            for option, text in options
+            if option.startswith(command.prefix)
+        }
+
+    add_one_completer("rilk", complete, "start")
+
+
+_rilk_completion()
+del _rilk_completion

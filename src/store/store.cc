@@ -4,7 +4,6 @@
 
 #include "path.h"
 #include "store/database.h"
-#include "store/home.h"
 
 namespace rilk {
 namespace {
@@ -17,8 +16,10 @@ constexpr std::string_view kCreateIndex =
     "CREATE UNIQUE INDEX\n    idx ON dirs (dir)";
 constexpr std::string_view kRecord =
     "REPLACE INTO\n    dirs(dir, date)\n    VALUES(?, datetime('now'))";
+// Dates have whole seconds; within one second the row id keeps recording
+// order, since REPLACE gives a recorded directory's row the next one.
 constexpr std::string_view kRecent =
-    "SELECT dir FROM\n     dirs ORDER BY date DESC LIMIT 10";
+    "SELECT dir FROM\n     dirs ORDER BY date DESC, rowid DESC LIMIT 10";
 
 // Prepares, steps once and finalizes.
 Error exec(Database& db, std::string_view sql) {
@@ -31,30 +32,61 @@ Error exec(Database& db, std::string_view sql) {
   return {};
 }
 
+// Whether the schema holds an object of this type ("table", "index") and
+// name. Asked only after a statement that makes one has failed.
+constexpr std::string_view kSchemaHas =
+    "SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2";
+
+bool schemaHas(Database& db, std::string_view type, std::string_view name) {
+  Result<Statement> stmt = db.prepare(kSchemaHas);
+  if (!stmt.error.ok()) return false;
+  sqlite3_stmt* query = stmt.value.get();
+  return ::sqlite3_bind_text(query, 1, type.data(),
+                             static_cast<int>(type.size()),
+                             SQLITE_STATIC) == SQLITE_OK &&
+         ::sqlite3_bind_text(query, 2, name.data(),
+                             static_cast<int>(name.size()),
+                             SQLITE_STATIC) == SQLITE_OK &&
+         ::sqlite3_step(query) == SQLITE_ROW;
+}
+
 // exec() for a statement that makes one schema object. Another first run
 // may have made that object since run control found the file missing; a
-// statement that fails only because the object is there counts as done.
+// statement that fails while the object is there counts as done. Another
+// object of that name (a view named dirs) is no such object, and its error
+// stands.
 Error execUnlessMade(Database& db, std::string_view sql,
-                     std::string_view already_exists) {
+                     std::string_view type, std::string_view name) {
   Error e = exec(db, sql);
-  if (!e.ok() && e.text() == already_exists) return {};
+  if (!e.ok() && schemaHas(db, type, name)) return {};
   return e;
 }
 
 }  // namespace
 
-Result<std::string> dbPath() {
-  const Result<std::string>& home = homeDir();
-  if (!home.error.ok()) return {{}, home.error};
-  return {joinPath(home.value, kDbName), {}};
-}
+std::string dbPath(std::string_view home) { return joinPath(home, kDbName); }
 
 Error create(Database& db) {
-  if (Error e = execUnlessMade(db, kCreateTable, "table dirs already exists");
-      !e.ok()) {
-    return e;
+  // One transaction: a run that is killed, or a disk that fills, between the
+  // two statements must not leave the table without its index for good.
+  Result<sqlite3*> conn = db.connection();
+  if (!conn.error.ok()) return conn.error;
+  if (::sqlite3_exec(conn.value, "BEGIN IMMEDIATE", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+    return sqliteError(conn.value);
   }
-  return execUnlessMade(db, kCreateIndex, "index idx already exists");
+  Error e = execUnlessMade(db, kCreateTable, "table", "dirs");
+  if (e.ok()) e = execUnlessMade(db, kCreateIndex, "index", "idx");
+  if (e.ok() && ::sqlite3_exec(conn.value, "COMMIT", nullptr, nullptr,
+                               nullptr) != SQLITE_OK) {
+    e = sqliteError(conn.value);
+  }
+  if (!e.ok()) {
+    // SQLite may have rolled back already; then this fails, and that is
+    // the same outcome.
+    (void)::sqlite3_exec(conn.value, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  return e;
 }
 
 Error dirInsert(Database& db, std::string_view dir) {
@@ -74,11 +106,10 @@ Error dirInsert(Database& db, std::string_view dir) {
   return {};
 }
 
-Result<std::vector<std::string>> dirList(Database& db) {
+Result<std::vector<std::string>> dirList(Database& db,
+                                         const std::string& home) {
   Result<Statement> stmt = db.prepare(kRecent);
   if (!stmt.error.ok()) return {{}, stmt.error};
-  const Result<std::string>& home = homeDir();
-  if (!home.error.ok()) return {{}, home.error};
 
   sqlite3_stmt* query = stmt.value.get();
   std::vector<std::string> rows;
@@ -101,7 +132,7 @@ Result<std::vector<std::string>> dirList(Database& db) {
                       static_cast<size_t>(size));
   }
 
-  if (rows.empty()) return {{home.value}, {}};
+  if (rows.empty()) return {{home}, {}};
   if (rows.size() > 1) rows.erase(rows.begin());  // the newest is left out
   return {std::move(rows), {}};
 }

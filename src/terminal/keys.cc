@@ -83,9 +83,25 @@ bool KeyDecoder::step(char32_t c, const Deliver& deliver) {
     case State::kEscape:
       return stepEscape(code, deliver);
     case State::kEscapeO:
+      // SS3: what a terminal in application cursor mode sends for the
+      // arrows, Home and End.
       state_ = State::kNormal;
-      if (code == 'H') return deliver(key::kHome);
-      if (code == 'F') return deliver(key::kEnd);
+      switch (code) {
+        case 'A':
+          return deliver(key::kUp);
+        case 'B':
+          return deliver(key::kDown);
+        case 'C':
+          return deliver(key::kRight);
+        case 'D':
+          return deliver(key::kLeft);
+        case 'H':
+          return deliver(key::kHome);
+        case 'F':
+          return deliver(key::kEnd);
+        default:
+          break;
+      }
       has_put_back_ = true;
       put_back_ = c;
       return deliver('O');

@@ -40,6 +40,7 @@ const Case kCases[] = {
     {"\x01", {1}},
     {"\x1b[H", {1}},
     {"\x1bOH", {1}},
+    {"\x1bOD", {2}},
     {"\x02", {2}},
     {"\x1b[D", {2}},
     {"\x03", {3}},
@@ -50,11 +51,14 @@ const Case kCases[] = {
     {"\x1bOF", {5}},
     {"\x06", {6}},
     {"\x1b[C", {6}},
+    {"\x1bOC", {6}},
     {"\x07\x08\x09\x0a\x0b\x0c\x0d", {7, 8, 9, 10, 11, 12, 13}},
     {"\x0e", {14}},
     {"\x1b[B", {14}},
+    {"\x1bOB", {14}},
     {"\x10", {16}},
     {"\x1b[A", {16}},
+    {"\x1bOA", {16}},
     {"\x12\x13\x14\x15\x17\x19\x1a", {18, 19, 20, 21, 23, 25, 26}},
     {"\x7f", {127}},
     {"\x1b"
@@ -78,8 +82,10 @@ const Case kCases[] = {
     {"\x1b\r", {13}},
     {"\x1b\x1b[A", {16}},
     {"\x1b\x1b", {}},
-    // ESC O puts back what is neither H nor F.
-    {"\x1bOA", {'O', 'A'}},
+    // ESC O puts back what is no arrow, H or F.
+    {"\x1bOE", {'O', 'E'}},
+    {"\x1bOa", {'O', 'a'}},
+    {"\x1bO\x1bOA", {'O', 16}},
     {"\x1bO\r", {'O', 13}},
     {"\x1bO\x1b[B", {'O', 14}},
     // CSI: the parameter decides only for "~".

@@ -170,6 +170,15 @@ class TmuxPane {
   std::string socket_;
 };
 
+// The writes the program attempted on standard error, in their order.
+std::vector<std::string> stderrWrites(const PtySession& session) {
+  std::vector<std::string> out;
+  for (const std::string& call : session.calls()) {
+    if (call.starts_with("stderr ")) out.push_back(call.substr(7));
+  }
+  return out;
+}
+
 class PickModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -274,6 +283,30 @@ TEST_F(PickModeTest, FirstRunOffersTheHomeDirectory) {
   EXPECT_EQ(writes[1], frame({activeRow(" ", sandbox_.home())}, true));
 }
 
+// `cd x; cd y; cd z; cd y` as quick as a script: the recordings share a
+// second, and the list in y must still offer z first.
+TEST_F(PickModeTest, QuickRecordingsListNewestFirst) {
+  const std::string x = sandbox_.makeDir("x");
+  const std::string y = sandbox_.makeDir("y");
+  const std::string z = sandbox_.makeDir("z");
+  for (const std::string& dir : {x, y, z, y}) {
+    RunOptions options;
+    options.args = {"-add"};
+    options.cwd = dir;
+    ASSERT_EQ(sandbox_.run(options).status, 0);
+  }
+  RunOptions options;
+  options.cwd = y;
+  PtySession session(sandbox_, options);
+  ASSERT_TRUE(session.waitFor(x)) << session.screen();
+  session.send("\r");
+  EXPECT_EQ(session.wait(), 0) << session.err();
+  EXPECT_EQ(session.err(), z + "\n");
+  std::vector<std::string> writes = session.writes();
+  ASSERT_GE(writes.size(), 2u);
+  EXPECT_EQ(writes[1], frame({activeRow(" ", z), "    " + x}, true));
+}
+
 // Pick mode has no use for the working directory, so a directory that is
 // gone or cannot be searched, the very place a user wants out of, still
 // shows the picker and returns the choice.
@@ -328,6 +361,54 @@ TEST_F(PickModeTest, UnusualEntriesAreShownSafelyAndReturnedExactly) {
   second.send("j\r");
   EXPECT_EQ(second.wait(), 0);
   EXPECT_EQ(second.err(), escape + "\n");
+
+  // A bare rilk at a prompt: the result line goes to the terminal, which
+  // must not obey the name's sequences.
+  PtySession on_terminal(sandbox_, {},
+                         {"sh", "-c", "exec \"$0\" 2>&1", RILK_BINARY});
+  ASSERT_TRUE(on_terminal.waitFor("next line")) << on_terminal.screen();
+  on_terminal.send("j\r");
+  EXPECT_EQ(on_terminal.wait(), 0);
+  EXPECT_EQ(stderrWrites(on_terminal),
+            std::vector<std::string>{"/tmp/␛[31mred␛]0;title␇␊\n"});
+  EXPECT_EQ(on_terminal.screen().find("\x1b[31m"), std::string::npos);
+  EXPECT_EQ(on_terminal.screen().find("\x1b]0;"), std::string::npos);
+}
+
+// The result line is the answer: when it cannot be written, the run fails
+// (its report attempted on standard error too) rather than tell of a
+// choice that nobody got. A reader that has gone ends the run by SIGPIPE.
+TEST_F(PickModeTest, ResultLineThatCannotBeWrittenFailsTheRun) {
+  const struct {
+    const char* name;
+    std::string script;
+    std::string err;  // what the session's standard error receives
+    std::vector<std::string> attempted;
+  } cases[] = {
+      {"a full disk",
+       "exec \"$0\" 2>/dev/full",
+       "",
+       {"/p1\n", "panic: write /dev/stderr: no space left on device\n"}},
+      {"standard error closed",
+       "exec \"$0\" 2>&-",
+       "",
+       {"/p1\n", "panic: write /dev/stderr: bad file descriptor\n"}},
+      {"a reader that has gone",
+       "exec 3>&1 4>&2; { \"$0\" 2>&1 >&3 3>&- 4>&-; echo \"status $?\" >&4; } "
+       "| true",
+       "status " + std::to_string(128 + SIGPIPE) + "\n",
+       {"/p1\n"}},
+  };
+  seedSeven();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session(sandbox_, {}, {"sh", "-c", c.script, RILK_BINARY});
+    ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+    session.send("\r");
+    EXPECT_EQ(session.wait(), c.err.empty() ? 2 : 0);
+    EXPECT_EQ(session.err(), c.err);
+    EXPECT_EQ(stderrWrites(session), c.attempted);
+  }
 }
 
 TEST_F(PickModeTest, LongEntryIsCutToTheScreenAndFramesStayInPlace) {
@@ -405,6 +486,29 @@ TEST_F(PickModeTest, NarrowScreensShowExactlyOneFrame) {
     EXPECT_EQ(pane.awaitUntil([&](const std::string& p) { return p == want; }),
               want);
   }
+}
+
+// SOFT HYPHEN and the prepended concatenation marks are format characters
+// that terminals draw one column wide: a name of a few dozen of them is cut
+// like any other, and the frames stay in place.
+TEST_F(PickModeTest, FormatCharactersDrawnWideAreFitted) {
+  if (::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  const std::string soft_hyphen = "\u00ad";
+  const std::string number_sign = "\u0600";
+  seed({"/newest", "/p1", "/" + times(40, soft_hyphen),
+        "/" + times(40, number_sign), "/p4"});
+  const int kColumns = 30, kRows = 24;
+  TmuxPane pane(sandbox_, kColumns, kRows);
+  pane.await("/p4");
+  pane.sendKeys({"j", "j", "k"});
+  std::string want = "Use the arrow keys to naviga…\n? Pick a directory:\n"
+                     "    /p1\n"
+                     "  ▸ …" + times(24, soft_hyphen) + "\n"
+                     "    …" + times(24, number_sign) + "\n"
+                     "    /p4\n";
+  want += std::string(kRows - 6, '\n');
+  EXPECT_EQ(pane.awaitUntil([&](const std::string& p) { return p == want; }),
+            want);
 }
 
 TEST_F(PickModeTest, TerminationSignalGivesTheTerminalBack) {

@@ -21,6 +21,11 @@ need() {  # tools...
   done
 }
 
+# need_packages TREE: skips with make_packages.sh's reason when it made none.
+need_packages() {
+  [[ ! -f $1/skipped ]] || skip "no packages: $(cat "$1/skipped")"
+}
+
 # rpm keeps a database in ~/.rpmdb and lintian leaves work files in the
 # temporary directory: each test gets a home and a temporary directory of
 # its own, removed however it ends, so that it leaves nothing behind.
@@ -66,12 +71,15 @@ check_payload() {
   for want in bin/rilk share/man/man1/rilk.1.gz share/doc/rilk/copyright \
     share/doc/rilk/changelog.gz share/rilk/rilk.bash share/rilk/rilk.zsh \
     share/rilk/rilk.fish share/rilk/rilk.sh share/rilk/rilk.tcsh \
-    share/rilk/rilk.elv share/rilk/rilk.xsh \
+    share/rilk/rilk.elv share/rilk/rilk.xsh share/rilk/rilk.nu \
     share/bash-completion/completions/rilk \
-    share/zsh/site-functions/_rilk share/zsh/vendor-completions/_rilk \
     share/fish/vendor_completions.d/rilk.fish "$@"; do
     grep -qE " $want\$" "$listing" || fail "$want is not in the package"
   done
+  # _rilk once, in the one directory that the tree was configured for.
+  local zsh
+  zsh=$(grep -cE ' share/zsh/[^/]+/_rilk$' "$listing" || true)
+  ((zsh == 1)) || fail "_rilk is in the package $zsh times"
 }
 
 # check_installed DIR PREFIX: the files installed in DIR were configured

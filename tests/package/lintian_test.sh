@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Runs lintian, as pedantic as it goes, on the .deb that make_packages.sh
-# made. It must report nothing but the tags that the README's packaging
+# made. It must report nothing but the tags that packaging/README.md's
 # notes list, each with its reason, and every tag listed there must still
 # be reported, so that the notes stay true.
-#   lintian_test.sh TREE VERSION README
+#   lintian_test.sh TREE VERSION NOTES
 set -euo pipefail
-tree=$1 version=$2 readme=$3
+tree=$1 version=$2 notes=$3
 . "$(dirname "$0")/lib.sh"
 need lintian dpkg
+need_packages "$tree"
 scratch
 deb=$tree/out/rilk_${version}_$(dpkg --print-architecture).deb
 [[ -f $deb ]] || fail "no $(basename "$deb"); made: $(ls "$tree/out")"
 
-# The notes' tags: "- `tag` (...): reason" lines under "### Packaging notes".
-listed=$(sed -n '/^### Packaging notes/,/^#/p' "$readme" |
+# The notes' tags: "- `tag` (...): reason" lines under "## Packaging notes".
+listed=$(sed -n '/^## Packaging notes/,/^#/p' "$notes" |
   sed -n 's/^- `\([a-z0-9-]*\)`.*/\1/p')
 # lintian exits non-zero when it reports an error; its report is judged here.
 # It leaves a cache file in its temporary directory, so that is the test's.
@@ -25,6 +26,6 @@ fi
 [[ -z $unlisted ]] || fail "lintian reports:"$'\n'"$unlisted"
 for tag in $listed; do
   grep -qE ": $tag( |$)" <<<"$report" ||
-    fail "the README lists $tag, which lintian no longer reports"
+    fail "the packaging notes list $tag, which lintian no longer reports"
 done
 echo PASS

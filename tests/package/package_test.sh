@@ -11,6 +11,7 @@
 set -euo pipefail
 format=$1 tree=$2 version=$3
 . "$(dirname "$0")/lib.sh"
+need_packages "$tree"
 
 case $format in
   deb)

@@ -4,9 +4,9 @@
 # distributions do, and compares the sha256 sums of the two rilk binaries
 # (with their debug information) and of the two .deb files: they must be
 # the same bytes. Neither binary may name the directory it was built in.
-#   reproducible_test.sh SOURCE_DIR C_COMPILER CXX_COMPILER
+#   reproducible_test.sh SOURCE_DIR GENERATOR C_COMPILER CXX_COMPILER
 set -euo pipefail
-src=$1 cc=$2 cxx=$3
+src=$1 generator=$2 cc=$3 cxx=$4
 . "$(dirname "$0")/lib.sh"
 need git cpack dpkg-deb sha256sum
 git -C "$src" rev-parse --verify -q HEAD >/dev/null ||
@@ -20,10 +20,10 @@ build() {  # directory
   mkdir -p "$dir/src"
   git -C "$src" archive HEAD | tar -x -C "$dir/src"
   {
-    cmake -S "$dir/src" -B "$dir/build" -G Ninja \
+    cmake -S "$dir/src" -B "$dir/build" -G "$generator" \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
       -DRILK_TESTS=OFF -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" &&
-      ninja -C "$dir/build" -j4 &&
+      cmake --build "$dir/build" -j4 &&
       cpack --config "$dir/build/CPackConfig.cmake" -G DEB -B "$dir/out"
   } >"$dir.log" 2>&1 || { cat "$dir.log"; fail "the build in $dir failed"; }
 }

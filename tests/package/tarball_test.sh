@@ -8,6 +8,7 @@ set -euo pipefail
 tree=$1 version=$2 prefix=$3
 . "$(dirname "$0")/lib.sh"
 need tar gzip
+need_packages "$tree"
 shopt -s nullglob
 tarballs=("$tree/out/rilk-$version-"*.tar.gz)
 ((${#tarballs[@]} == 1)) || fail "tarballs of $version: ${tarballs[*]:-none}"

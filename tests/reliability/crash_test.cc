@@ -27,6 +27,7 @@
 
 #include "child.h"
 #include "sandbox.h"
+#include "sql.h"
 
 namespace rilk::test {
 namespace {
@@ -53,6 +54,22 @@ void sleepUs(long us) {
   timespec t = {us / 1000000, (us % 1000000) * 1000};
   while (::nanosleep(&t, &t) != 0) {
   }
+}
+
+// The quickest of five runs of `argv`, in microseconds, each checked to
+// end with `status`: the machine may be busy.
+long quickestUs(const std::vector<std::string>& argv, int status) {
+  long best = 0;
+  for (int i = 0; i < 5; ++i) {
+    auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(waitChild(start(argv)), status);
+    long us = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - begin)
+            .count());
+    best = i == 0 ? us : std::min(best, us);
+  }
+  return best;
 }
 
 std::set<std::string> rowsOf(const std::string& db) {
@@ -107,24 +124,12 @@ TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
 
   // How long a run takes to get as far as the store (a help request ends
   // right before it: start-up, namespaces and sanitizers included) and how
-  // long a whole slowed recording takes, each the quickest of a few as the
-  // machine may be busy. The kills fall between the two. Runs that end
-  // before their kill do not count as kills, and shorten the span.
-  auto quickest = [&](const std::vector<std::string>& argv, int status) {
-    long best = 0;
-    for (int i = 0; i < 5; ++i) {
-      auto begin = std::chrono::steady_clock::now();
-      EXPECT_EQ(waitChild(start(argv)), status);
-      long us = static_cast<long>(
-          std::chrono::duration_cast<std::chrono::microseconds>(
-              std::chrono::steady_clock::now() - begin)
-              .count());
-      best = i == 0 ? us : std::min(best, us);
-    }
-    return best;
-  };
-  long from_us = quickest(sandbox_.wrap({}, {RILK_BINARY, "-h"}), 2) * 9 / 10;
-  long to_us = std::max(from_us + 1000, quickest(slowRecording(dirs_[0]), 0));
+  // long a whole slowed recording takes. The kills fall between the two.
+  // Runs that end before their kill do not count as kills, and shorten the
+  // span.
+  long from_us = quickestUs(sandbox_.wrap({}, {RILK_BINARY, "-h"}), 2) * 9 / 10;
+  long to_us =
+      std::max(from_us + 1000, quickestUs(slowRecording(dirs_[0]), 0));
 
   int killed = 0, finished = 0, hot_journals = 0, next_runs = 0;
   std::set<std::string> committed = rowsOf(db);
@@ -198,6 +203,67 @@ TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
       "before their kill, %d checked next runs; kills %ld to %ld us "
       "after the start\n",
       killed, hot_journals, finished, next_runs, from_us, to_us);
+}
+
+// First runs, which make the file and its schema, killed at random
+// moments: the file they leave has the table and its unique index, or no
+// table at all (and the next run makes the schema). A table without its
+// index would never be repaired, and every later recording of a directory
+// would add a row.
+TEST_F(CrashTest, KilledFirstRunsLeaveTheWholeSchemaOrNone) {
+  constexpr int kFirstRunKills = 150;
+  std::mt19937 random(20261220);
+  const std::string db = sandbox_.dbFile();
+  const std::string journal = db + "-journal";
+  auto removeFiles = [&] {
+    fs::remove(db);
+    fs::remove(journal);
+  };
+  auto firstRun = [&] {
+    removeFiles();
+    return slowRecording(dirs_[0]);
+  };
+  long from_us = quickestUs(sandbox_.wrap({}, {RILK_BINARY, "-h"}), 2) * 9 / 10;
+  long to_us = from_us + 1000;
+  for (int i = 0; i < 5; ++i) {
+    to_us = std::max(to_us, quickestUs(firstRun(), 0));
+  }
+
+  const std::vector<std::string> none;
+  const std::vector<std::string> whole = {"table dirs", "index idx"};
+  int killed = 0, finished = 0, without_table = 0;
+  for (int i = 0; killed < kFirstRunKills && i < 10 * kFirstRunKills; ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    const long delay =
+        from_us + static_cast<long>(
+                      random() % static_cast<unsigned long>(to_us - from_us));
+    pid_t pid = start(firstRun());
+    ASSERT_GT(pid, 0);
+    sleepUs(delay);
+    ::kill(-pid, SIGKILL);
+    const int status = waitChild(pid);
+    if (status == 128 + SIGKILL) {
+      ++killed;
+    } else {
+      ++finished;
+      EXPECT_EQ(status, 0);
+    }
+    if (!fs::exists(db)) continue;
+    // A connection that may write rolls a hot journal back first, as the
+    // next run would.
+    std::vector<std::string> schema = SqlFile(db).rows(
+        "SELECT type || ' ' || name FROM sqlite_master ORDER BY name");
+    EXPECT_TRUE(schema == none || schema == whole)
+        << testing::PrintToString(schema);
+    if (schema == none) ++without_table;
+  }
+  removeFiles();
+  EXPECT_EQ(killed, kFirstRunKills);
+  std::printf(
+      "[ figures  ] %d first runs killed, %d of them leaving a file without "
+      "the table, %d ended before their kill; kills %ld to %ld us after the "
+      "start\n",
+      killed, without_table, finished, from_us, to_us);
 }
 
 }  // namespace

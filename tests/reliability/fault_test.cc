@@ -128,8 +128,8 @@ TEST_F(FaultTest, UnusableFilesEndInOneReportAndStayUnchanged) {
       {"a read-only database file",
        [](Sandbox& s) {
          seed(s.dbFile());
-         ::chown(s.dbFile().c_str(), kPlainUid, kPlainUid);
-         ::chown(s.home().c_str(), kPlainUid, kPlainUid);
+         ASSERT_EQ(::chown(s.dbFile().c_str(), kPlainUid, kPlainUid), 0);
+         ASSERT_EQ(::chown(s.home().c_str(), kPlainUid, kPlainUid), 0);
          ::chmod(s.dbFile().c_str(), 0444);
        },
        {"-add"},
@@ -138,8 +138,8 @@ TEST_F(FaultTest, UnusableFilesEndInOneReportAndStayUnchanged) {
       {"a read-only home directory",
        [](Sandbox& s) {
          seed(s.dbFile());
-         ::chown(s.dbFile().c_str(), kPlainUid, kPlainUid);
-         ::chown(s.home().c_str(), kPlainUid, kPlainUid);
+         ASSERT_EQ(::chown(s.dbFile().c_str(), kPlainUid, kPlainUid), 0);
+         ASSERT_EQ(::chown(s.home().c_str(), kPlainUid, kPlainUid), 0);
          ::chmod(s.home().c_str(), 0555);
        },
        {"-add"},

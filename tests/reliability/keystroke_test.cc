@@ -90,7 +90,8 @@ Expected model(const std::string& bytes,
 std::string randomStream(std::mt19937& random) {
   static const std::vector<std::string> kArrows = {
       "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[1;5A",
-      "\x1b[H", "\x1b[F", "\x1bOH", "\x1bOF", "\x1b[3~"};
+      "\x1b[H", "\x1b[F", "\x1bOH", "\x1bOF", "\x1b[3~",
+      "\x1bOA", "\x1bOB", "\x1bOC", "\x1bOD"};
   static const std::vector<std::string> kFragments = {"\x1b",
                                                       "\x1b[",
                                                       "\x1b[1",

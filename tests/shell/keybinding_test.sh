@@ -71,6 +71,14 @@ __mark() {
   : >$T/p/$__n.ok
 }
 precmd_functions+=(__mark)
+# Application cursor mode while the line editor runs, as Debian's global
+# zshrc sets it.
+keypad() {
+  zle-line-init() { echoti smkx }
+  zle-line-finish() { echoti rmkx }
+  zle -N zle-line-init
+  zle -N zle-line-finish
+}
 RILK_KEY='^[m'
 source $SRC/shell/rilk.zsh
 EOF
@@ -360,6 +368,24 @@ wait_screen "$(layout "$prompt_line"$'\n'"$report"$'\n'"$prompt_line" 2)" \
   "failing rilk"
 mv "$t/gone" "$t/home"
 keys C-e C-u
+
+# In application cursor mode tmux sends the arrows as ESC O A to ESC O D.
+if [[ $sh_name == zsh ]]; then
+  run keypad
+  run "cd '$t/work/from'"
+  sqlite3 -cmd '.timeout 5000' "$db" "DELETE FROM dirs; INSERT INTO dirs VALUES
+    ('/newest', '2999-01-01 00:00:04'),
+    ('$t/work/other', '2999-01-01 00:00:03'),
+    ('$t/work/from', '2999-01-01 00:00:02'),
+    ('$t/work/to', '2999-01-01 00:00:01');"
+  keys M-m
+  poll 100 eval '[[ $(pane_text) == *"Pick a directory"* ]]' ||
+    fail "keypad mode: no picker"
+  keys Down Down Enter
+  wait_prompt
+  [[ $dir == "$t/work/to" ]] ||
+    fail "keypad mode: Down Down Return went to '$dir'"
+fi
 
 # History holds what was typed and run, and nothing of the jumps.
 typed=("${history[@]}")

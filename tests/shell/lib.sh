@@ -36,13 +36,15 @@ need_userns() {
 # make_scratch: sets t to a new temporary directory, by its physical path,
 # and sock to the socket of the test's tmux server; the server and the
 # directory go at exit. tmux.conf keeps a pane open after its program ends,
-# so that a failure can still show it.
+# so that a failure can still show it, and runs a pane's command line with
+# sh, not with the user's login shell (which may be nologin).
 make_scratch() {
   t=$(mktemp -d)
   t=$(cd "$t" && pwd -P)
   sock=$t/tmux.sock
   trap cleanup EXIT
-  printf 'set -g remain-on-exit on\n' >"$t/tmux.conf"
+  printf 'set -g remain-on-exit on\nset -g default-shell /bin/sh\n' \
+    >"$t/tmux.conf"
 }
 
 cleanup() {
@@ -128,4 +130,21 @@ start_sandboxed() {
   } >"$t/launch"
   chmod +x "$t/launch"
   new_pane "$1" "$2" unshare -rm "$t/launch"
+}
+
+# find_nu: puts first on PATH the directory of the real nushell binary
+# from the npm package: installed globally (as root) or by scripts/setup
+# into build/npm of the source tree $src. Its `nu` on PATH is a node
+# launcher that stands between nushell and the terminal.
+find_nu() {
+  local nu root
+  root=$(npm root -g 2>/dev/null) || root=/usr/lib/node_modules
+  for nu in "$src"/build/npm/node_modules/@nushell/*/bin/nu \
+    "$src"/build/npm/node_modules/nushell/node_modules/@nushell/*/bin/nu \
+    "$root"/nushell/node_modules/@nushell/*/bin/nu; do
+    if [[ -x $nu ]]; then
+      PATH=${nu%/*}:$PATH
+      return
+    fi
+  done
 }

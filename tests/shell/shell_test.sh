@@ -371,9 +371,17 @@ sqlite3 "$t/missing/.rilk.db" "CREATE TABLE dirs (dir TEXT, date TEXT);
   CREATE TRIGGER evil BEFORE INSERT ON dirs
   BEGIN SELECT RAISE(ABORT, 'evil$esc[31m'); END;"
 trigger=$(sqlite3 "$t/missing/.rilk.db" "SELECT sql FROM sqlite_master WHERE name = 'evil'")
-go "$t/names/${hard[esc]}"
+# The directory's name shows a control character too: ESC, or a tab where
+# the shell cannot hold ESC.
+if can_hold esc; then
+  go "$t/names/${hard[esc]}"
+  shown=e^[[31m
+else
+  go "$t/names/${hard[tab]}"
+  shown=a^Ib
+fi
 go "$t/work/one"
-line="rilk: recording $t/names/e^[[31m failed: panic: evil^[[31m"
+line="rilk: recording $t/names/$shown failed: panic: evil^[[31m"
 n=$(count "$(screen)" "$line")
 ((n == 1)) || fail "evil trigger: '$line' was shown $n times"
 sqlite3 "$t/missing/.rilk.db" "DROP TRIGGER evil"

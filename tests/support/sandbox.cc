@@ -53,6 +53,14 @@ void setNonBlocking(int fd) {
 
 }  // namespace
 
+const std::string& rilkBinary() {
+  static const std::string path = [] {
+    const char* installed = ::getenv("RILK_TEST_BINARY");
+    return std::string(installed && *installed ? installed : RILK_BUILT_BINARY);
+  }();
+  return path;
+}
+
 bool canUnshare() {
   static const bool ok =
       ::system("unshare -rm true >/dev/null 2>&1") == 0;
@@ -62,7 +70,7 @@ bool canUnshare() {
 bool isRoot() { return ::geteuid() == 0; }
 
 Sandbox::Sandbox() : dir_("rilk-e2e"), root_(dir_.path()) {
-  // The plain user of runAs-style runs must be able to reach the home.
+  // The plain user of as_plain_user runs must be able to reach the home.
   ::chmod(root_.c_str(), 0755);
   home_ = root_ + "/home";
   passwd_ = root_ + "/passwd";
@@ -107,10 +115,14 @@ std::vector<std::string> Sandbox::wrap(
   }
   argv.insert(argv.end(), {"sh", "-c", script, "sh", passwd_, nsswitch_,
                            options.cwd.empty() ? home_ : options.cwd});
+  std::vector<std::string> program = command;
   if (options.as_plain_user) {
     const std::string id = std::to_string(kPlainUid);
     argv.insert(argv.end(), {"setpriv", "--reuid=" + id, "--regid=" + id,
                              "--clear-groups"});
+    for (std::string& word : program) {
+      if (word == RILK_BINARY) word = plainUserBinary();
+    }
   }
   argv.push_back("env");
   for (const std::string& change : options.env) {
@@ -121,8 +133,26 @@ std::vector<std::string> Sandbox::wrap(
       argv.push_back(change);
     }
   }
-  argv.insert(argv.end(), command.begin(), command.end());
+  argv.insert(argv.end(), program.begin(), program.end());
   return argv;
+}
+
+// The build tree may lie where the plain uid cannot go (a clone in a home
+// of mode 700, or in a mktemp -d directory), so that uid runs a copy in the
+// sandbox's own directory, which it can reach.
+const std::string& Sandbox::plainUserBinary() const {
+  if (plain_binary_.empty()) {
+    const std::string copy = root_ + "/rilk";
+    std::error_code error;
+    fs::copy_file(RILK_BINARY, copy, fs::copy_options::overwrite_existing,
+                  error);
+    if (error || ::chmod(copy.c_str(), 0755) != 0) {
+      ADD_FAILURE() << "copy " << RILK_BINARY << " to " << copy << ": "
+                    << error.message();
+    }
+    plain_binary_ = copy;
+  }
+  return plain_binary_;
 }
 
 RunResult Sandbox::run(const RunOptions& options,
@@ -341,7 +371,10 @@ int PtySession::wait(int timeout_ms) {
 
 std::vector<std::string> PtySession::calls() const {
   static const std::map<char, std::string> kNames = {
-      {'w', "write "}, {'s', "sigaction "}, {'t', "tcsetattr"}};
+      {'w', "write "},
+      {'e', "stderr "},
+      {'s', "sigaction "},
+      {'t', "tcsetattr"}};
   std::vector<std::string> out;
   std::optional<std::string> log = readFile(log_path_);
   if (!log) return out;

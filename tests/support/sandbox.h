@@ -2,8 +2,10 @@
 // directory holding a home, a passwd file and an nsswitch.conf that says
 // "passwd: files", bind-mounted over /etc in a private mount namespace
 // (`unshare -rm`, so the run is uid 0 of a user namespace). Where
-// permissions matter, runAs() uses a plain mount namespace and setpriv to an
-// unprivileged uid instead, which needs real root.
+// permissions matter, a run with as_plain_user uses a plain mount namespace
+// and setpriv to an unprivileged uid instead, which needs real root; that
+// uid runs a copy of the program in the sandbox's directory, wherever the
+// build tree lies.
 //
 // Nothing outside the temporary directory is touched; it is removed when the
 // Sandbox is destroyed.
@@ -22,7 +24,7 @@
 
 namespace rilk::test {
 
-// The uid that runAs() switches to; its passwd entry is written too.
+// The uid that as_plain_user runs switch to; its passwd entry is written too.
 inline constexpr uid_t kPlainUid = 4242;
 
 struct RunOptions {
@@ -87,13 +89,22 @@ class Sandbox {
   TempDir dir_;
   std::string root_;
   std::string home_;
+  // The copy of rilk that runs as kPlainUid, made on first use.
+  const std::string& plainUserBinary() const;
+
   std::string passwd_;
   std::string nsswitch_;
+  mutable std::string plain_binary_;
 };
+
+// The rilk the tests run: the one that RILK_TEST_BINARY names when it is
+// set (an installed /usr/bin/rilk, say), else the one this tree built.
+const std::string& rilkBinary();
+#define RILK_BINARY (::rilk::test::rilkBinary().c_str())
 
 // True when this process may use `unshare -rm` (user namespaces allowed).
 bool canUnshare();
-// True when runAs-style runs are possible (real root).
+// True when as_plain_user runs are possible (real root).
 bool isRoot();
 
 // A run of rilk on a pseudo-terminal of a fixed size: standard input and
@@ -130,8 +141,9 @@ class PtySession {
   const std::string& err() const { return err_; }
   // The writes to standard output, one string per write(2), as logged.
   std::vector<std::string> writes() const;
-  // The logged calls in their order: "write " and the bytes, "sigaction "
-  // and the signal number (installing a handler), or "tcsetattr".
+  // The logged calls in their order: "write " and the bytes, "stderr " and
+  // the bytes of a write attempted on standard error, "sigaction " and the
+  // signal number (installing a handler), or "tcsetattr".
   std::vector<std::string> calls() const;
   // The terminal's attributes as the program sees them.
   termios attributes() const;
