@@ -309,8 +309,10 @@ TEST(PickTest, AbortsBlankTheAreaShowTheCursorAndClose) {
     std::string want;
   } cases[] = {
       {consoleInterrupt(), "^C"},
-      {Error("Interrupt"), "^C"},
       {consoleEof(), "^D"},
+      // Told apart by their kind, not their words.
+      {Error("Interrupt"), "Interrupt"},
+      {Error("EOF"), "EOF"},
       {Error("read /dev/stdin: input/output error"),
        "read /dev/stdin: input/output error"},
   };
