@@ -45,7 +45,7 @@ std::string utf8(const std::u32string& text) {
 }  // namespace
 
 int frameColumns(char32_t c) {
-  if (isMarkOrFormat(c)) return 0;
+  if (isDrawnZeroWidth(c)) return 0;
   if (isEastAsianWide(c)) return 2;
   return 1;
 }

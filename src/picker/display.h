@@ -17,7 +17,9 @@
 namespace rilk {
 
 // Columns a code point takes in a frame line: 0 for general categories Mn,
-// Me and Cf, 2 for East Asian Width W or F, 1 for every other.
+// Me and Cf (but for SOFT HYPHEN and the prepended concatenation marks,
+// which terminals draw with one), 2 for East Asian Width W or F, 1 for
+// every other.
 int frameColumns(char32_t c);
 // The columns of UTF-8 text, summed over its code points.
 int frameColumns(std::string_view text);

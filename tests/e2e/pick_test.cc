@@ -492,6 +492,29 @@ TEST_F(PickModeTest, NarrowScreensShowExactlyOneFrame) {
   }
 }
 
+// SOFT HYPHEN and the prepended concatenation marks are format characters
+// that terminals draw one column wide: a name of a few dozen of them is cut
+// like any other, and the frames stay in place.
+TEST_F(PickModeTest, FormatCharactersDrawnWideAreFitted) {
+  if (::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  const std::string soft_hyphen = "\u00ad";
+  const std::string number_sign = "\u0600";
+  seed({"/newest", "/p1", "/" + times(40, soft_hyphen),
+        "/" + times(40, number_sign), "/p4"});
+  const int kColumns = 30, kRows = 24;
+  TmuxPane pane(sandbox_, kColumns, kRows);
+  pane.await("/p4");
+  pane.sendKeys({"j", "j", "k"});
+  std::string want = "Use the arrow keys to naviga…\n? Pick a directory:\n"
+                     "    /p1\n"
+                     "  ▸ …" + times(24, soft_hyphen) + "\n"
+                     "    …" + times(24, number_sign) + "\n"
+                     "    /p4\n";
+  want += std::string(kRows - 6, '\n');
+  EXPECT_EQ(pane.awaitUntil([&](const std::string& p) { return p == want; }),
+            want);
+}
+
 TEST_F(PickModeTest, TerminationSignalGivesTheTerminalBack) {
   seedSeven();
   PtySession session(sandbox_, {});
