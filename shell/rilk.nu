@@ -120,6 +120,16 @@ def --env rj [] {
   }
 }
 
+# Completion -----------------------------------------------------------------
+#
+# rilk's two options, each with what it does. nushell completes a flag in
+# its own notation, --add, which rilk takes as well as -add; the
+# declaration passes every word to rilk as it is.
+extern rilk [
+  --add # record the working directory
+  -h # print the usage text
+]
+
 if $nu.is-interactive {
   # The hook goes after the user's own, in place of the one that an earlier
   # source of this file put there.

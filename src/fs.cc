@@ -112,7 +112,9 @@ Result<std::string> walkUp(FileSystem& fs, FileId dot) {
       if (!batch.error.ok()) return {{}, batch.error};
       // A directory that is not among its parent's entries (it was removed)
       // ends the walk the way running out of entries does.
-      if (batch.value.empty()) return {{}, Error("EOF")};
+      if (batch.value.empty()) {
+        return {{}, Error("EOF", ErrorKind::kVanishedDirectory)};
+      }
       for (const std::string& name : batch.value) {
         Result<FileId> child = fs.lstat(parent + "/" + name);
         if (child.error.ok() && child.value == dot) {

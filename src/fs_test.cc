@@ -88,6 +88,7 @@ TEST(WorkingDirTest, PwdWinsOnlyWhenItIsTheSameFile) {
   FakeFileSystem fs = workTree();
   fs.cwd = "/home/work";
   fs.files["/link/to/work"] = kWork;
+  fs.files["link/to/work"] = kWork;  // relative, yet the same file
   fs.files["/home"] = kHome;
 
   struct Case {
@@ -129,6 +130,7 @@ TEST(WorkingDirTest, Errors) {
     const char* name;
     void (*breakIt)(FakeFileSystem&);
     std::string text;
+    ErrorKind kind = ErrorKind::kOther;
   };
   const Case cases[] = {
       {"dot", [](FakeFileSystem& fs) { fs.files.erase("."); },
@@ -139,7 +141,8 @@ TEST(WorkingDirTest, Errors) {
        [](FakeFileSystem& fs) { fs.open_errors["../.."] = EACCES; },
        "open ../..: permission denied"},
       {"removed directory",
-       [](FakeFileSystem& fs) { fs.dirs[".."].pop_back(); }, "EOF"},
+       [](FakeFileSystem& fs) { fs.dirs[".."].pop_back(); }, "EOF",
+       ErrorKind::kVanishedDirectory},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,6 +150,7 @@ TEST(WorkingDirTest, Errors) {
     c.breakIt(fs);
     Result<std::string> dir = workingDir(fs, nullptr);
     EXPECT_EQ(dir.error.text(), c.text);
+    EXPECT_TRUE(dir.error.is(c.kind));
   }
 }
 

@@ -15,6 +15,7 @@ WriteOutcome writeAll(int fd, std::string_view bytes) {
       out.err = errno;
       break;
     }
+    if (n == 0) break;  // took nothing: short, with no error to tell
     out.count += static_cast<size_t>(n);
   }
   return out;

@@ -1,6 +1,6 @@
 // Writing to a descriptor, whole: short writes and EINTR are retried, so
 // that each piece of output is handed to the system as one write where it
-// fits.
+// fits. A write that takes no byte ends it short, with no error number.
 #ifndef RILK_IO_H_
 #define RILK_IO_H_
 

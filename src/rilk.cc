@@ -20,14 +20,18 @@
 #include "fs.h"
 #include "io.h"
 #include "options.h"
+#include "picker/display.h"
 #include "picker/picker.h"
 #include "store/database.h"
+#include "store/home.h"
 #include "store/store.h"
 
 namespace rilk {
 namespace {
 
 constexpr int kExitFailure = 2;
+// How long a statement waits for a lock that another run holds.
+constexpr int kBusyTimeoutMs = 5000;
 
 // A file that holds nothing (missing, or left empty by a first run that
 // ended before its schema was made) gets the schema; any other outcome of
@@ -39,26 +43,37 @@ bool needsSchema(FileSystem& fs, const std::string& path) {
          (status.value.regular && status.value.size == 0);
 }
 
-Error pickMode(Database& db) {
-  Result<std::vector<std::string>> recent = dirList(db);
-  if (!recent.error.ok()) return recent.error;
-  PickResult picked = pick("Pick a directory", recent.value, 0, 0);
-  if (!picked.error.ok()) return picked.error;
-  (void)writeAll(STDERR_FILENO, picked.text + "\n");
+// The result line, the answer a caller acts upon: the chosen entry, byte
+// for byte, and a newline, in one write; a caller told nothing must not see
+// a success. On a terminal, where a name's escape sequences would be obeyed,
+// the entry goes in its display form instead. A broken pipe ends the run
+// by SIGPIPE before any of this.
+Error writeResultLine(const std::string& chosen) {
+  const std::string line =
+      (::isatty(STDERR_FILENO) == 1 ? displayText(chosen) : chosen) + "\n";
+  WriteOutcome out = writeAll(STDERR_FILENO, line);
+  if (out.err != 0) return fileError("write", "/dev/stderr", out.err);
+  if (out.count < line.size()) return Error("write /dev/stderr: short write");
   return {};
 }
 
-Error runWith(Database& db, const Options& options) {
-  Result<std::string> path = dbPath();
-  if (!path.error.ok()) return path.error;
-  if (needsSchema(systemFileSystem(), path.value)) {
+Error pickMode(Database& db, const std::string& home) {
+  Result<std::vector<std::string>> recent = dirList(db, home);
+  if (!recent.error.ok()) return recent.error;
+  PickResult picked = pick("Pick a directory", recent.value, 0, 0);
+  if (!picked.error.ok()) return picked.error;
+  return writeResultLine(picked.text);
+}
+
+Error runWith(Database& db, const std::string& home, const Options& options) {
+  if (needsSchema(systemFileSystem(), dbPath(home))) {
     if (Error e = create(db); !e.ok()) return e;
   }
 
   // Only a recording needs the working directory: pick mode never looks at
   // it, and must work from a directory that is gone or cannot be searched,
   // the very place a user most wants to jump out of.
-  if (!options.add) return pickMode(db);
+  if (!options.add) return pickMode(db, home);
   Result<std::string> dir = workingDir(systemFileSystem(), ::getenv("PWD"));
   if (!dir.error.ok()) return dir.error;
   return dirInsert(db, dir.value);
@@ -73,12 +88,13 @@ int report(const Error& error) {
 }
 
 int run(const Options& options) {
-  Result<std::string> path = dbPath();
-  if (!path.error.ok()) return report(path.error);
+  // The one lookup of the run; the path and the recent list are given it.
+  Result<std::string> home = lookupHome(systemUserDatabase(), ::getuid());
+  if (!home.error.ok()) return report(home.error);
   Error error;
   {
-    Database db(std::move(path.value));
-    error = runWith(db, options);
+    Database db(dbPath(home.value), kBusyTimeoutMs);
+    error = runWith(db, home.value, options);
     (void)db.close();
   }
   if (!error.ok()) return report(error);

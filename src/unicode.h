@@ -14,8 +14,10 @@ bool isNumber(char32_t c);
 bool isZeroWidthCategory(char32_t c);
 // Script Han, Hangul, Hiragana or Katakana.
 bool isWideScript(char32_t c);
-// General category Mn, Me or Cf.
-bool isMarkOrFormat(char32_t c);
+// General category Mn, Me or Cf, but for the Cf characters that terminals
+// draw one column wide: U+00AD SOFT HYPHEN and the
+// Prepended_Concatenation_Mark characters (U+0600 to U+0605 and the like).
+bool isDrawnZeroWidth(char32_t c);
 // East Asian Width W (wide) or F (fullwidth).
 bool isEastAsianWide(char32_t c);
 

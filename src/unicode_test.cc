@@ -73,11 +73,12 @@ TEST(UnicodeTest, Properties) {
 }
 
 // The two properties that measure frame lines: a mark or format character
-// takes no column, a wide or fullwidth one two.
+// takes no column (but for those that terminals draw with one), a wide or
+// fullwidth one two.
 TEST(UnicodeTest, MarksFormatsAndEastAsianWidth) {
   const struct {
     char32_t code;
-    bool mark_or_format;
+    bool drawn_zero_width;
     bool east_asian_wide;
   } cases[] = {
       {0x0041, false, false},   // 'A', Na
@@ -85,6 +86,19 @@ TEST(UnicodeTest, MarksFormatsAndEastAsianWidth) {
       {0x0301, true, false},    // combining acute, Mn
       {0x20DD, true, false},    // enclosing circle, Me
       {0x200B, true, false},    // zero width space, Cf
+      {0x061C, true, false},    // Arabic letter mark, Cf
+      // Cf drawn one column wide: SOFT HYPHEN, and every
+      // Prepended_Concatenation_Mark
+      {0x00AD, false, false},
+      {0x0600, false, false},
+      {0x0605, false, false},
+      {0x06DD, false, false},
+      {0x070F, false, false},
+      {0x0890, false, false},
+      {0x0891, false, false},
+      {0x08E2, false, false},
+      {0x110BD, false, false},
+      {0x110CD, false, false},
       {0x2193, false, false},   // downwards arrow, A: not wide
       {0x3000, false, true},    // ideographic space, F
       {0x302A, true, true},     // ideographic tone mark: Mn and W
@@ -101,7 +115,7 @@ TEST(UnicodeTest, MarksFormatsAndEastAsianWidth) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "U+" << std::hex << static_cast<std::uint32_t>(c.code));
-    EXPECT_EQ(isMarkOrFormat(c.code), c.mark_or_format);
+    EXPECT_EQ(isDrawnZeroWidth(c.code), c.drawn_zero_width);
     EXPECT_EQ(isEastAsianWide(c.code), c.east_asian_wide);
   }
 }

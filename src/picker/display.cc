@@ -45,7 +45,7 @@ std::string utf8(const std::u32string& text) {
 }  // namespace
 
 int frameColumns(char32_t c) {
-  if (isMarkOrFormat(c)) return 0;
+  if (isDrawnZeroWidth(c)) return 0;
   if (isEastAsianWide(c)) return 2;
   return 1;
 }
@@ -133,9 +133,13 @@ std::string keepStart(std::string_view text, int columns) {
   return std::string(text.substr(0, end)) + std::string(kEllipsis);
 }
 
+std::string displayText(std::string_view entry) {
+  return utf8(displayForm(entry));
+}
+
 std::string shownEntry(std::string_view entry, int screen_width, int columns) {
   if (screen_width > 0) return keepEnd(entry, columns);
-  return utf8(displayForm(entry));
+  return displayText(entry);
 }
 
 ShownEntries::ShownEntries(const std::vector<std::string>& entries)

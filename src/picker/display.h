@@ -17,7 +17,9 @@
 namespace rilk {
 
 // Columns a code point takes in a frame line: 0 for general categories Mn,
-// Me and Cf, 2 for East Asian Width W or F, 1 for every other.
+// Me and Cf (but for SOFT HYPHEN and the prepended concatenation marks,
+// which terminals draw with one), 2 for East Asian Width W or F, 1 for
+// every other.
 int frameColumns(char32_t c);
 // The columns of UTF-8 text, summed over its code points.
 int frameColumns(std::string_view text);
@@ -39,6 +41,9 @@ std::string keepEnd(std::string_view entry, int columns);
 // `text` (UTF-8) if it fits in `columns`; otherwise its longest prefix that
 // fits in columns - 1, followed by "…". A budget below 0 counts as 0.
 std::string keepStart(std::string_view text, int columns);
+
+// The display form of `entry` in UTF-8, whole, not fitted.
+std::string displayText(std::string_view entry);
 
 // keepEnd(entry, columns) when `screen_width` is above 0; with a width of 0
 // or -1 (unknown) the whole display form, not fitted.

@@ -105,6 +105,11 @@ const FitCase kFitCases[] = {
     {"\u0301", 3, Keep::kEnd, "\u0301"},
     {"ab\u0301cd", 4, Keep::kStart, "ab\u0301…"},
     {"e\u20dd\u200bxyz", 4, Keep::kStart, "e\u20dd\u200bx…"},  // Me, Cf too
+    // SOFT HYPHEN and the prepended concatenation marks take a column
+    {"\u00ad\u00ad\u00ad", 8, Keep::kEnd, "\u00ad\u00ad\u00ad"},
+    {"\u00ad\u00ad\u00ad\u00ad", 8, Keep::kEnd, "…\u00ad\u00ad"},
+    {"\u0600\u0661\u0662\u0663", 8, Keep::kEnd, "…\u0662\u0663"},
+    {"\u06dd\u070f\u08e2\U000110BD", 4, Keep::kStart, "\u06dd\u070f…"},
     // mixed, on a wide screen
     {"/srv/漢字/ＡＢ/😀/ｱｲ/\u3000/e\u0301", 80, Keep::kEnd,
      "/srv/漢字/ＡＢ/😀/ｱｲ/\u3000/e\u0301"},

@@ -73,8 +73,8 @@ std::string itemRow(const PickerState& state, int index, int row, int rows,
 }
 
 Error abortError(const Error& error) {
-  if (error.text() == consoleInterrupt().text()) return Error("^C");
-  if (error.text() == consoleEof().text()) return Error("^D");
+  if (error.is(ErrorKind::kInterrupt)) return Error("^C");
+  if (error.is(ErrorKind::kEndOfInput)) return Error("^D");
   return error;
 }
 

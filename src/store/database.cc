@@ -12,30 +12,30 @@ namespace {
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                            SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
-constexpr int kBusyTimeoutMs = 5000;
 constexpr const char* kPragmas[] = {
     "PRAGMA locking_mode = NORMAL;",
     "PRAGMA synchronous = NORMAL;",
 };
 
-int64_t monotonicMs() {
+// Microseconds, so that a wait is never cut short by a rounded millisecond.
+int64_t monotonicUs() {
   timespec now;
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+  return int64_t{now.tv_sec} * 1000000 + now.tv_nsec / 1000;
 }
 
 }  // namespace
 
-// Waits out a lock that another connection holds, for up to kBusyTimeoutMs
-// per lock, trying again every millisecond or so. SQLite's own busy timeout
+// Waits out a lock that another connection holds, for up to the handle's
+// busy timeout per lock, trying again every millisecond or so. SQLite's own busy timeout
 // backs off to 100 ms between tries; with many runs at once such a waiter
 // looks at the lock too seldom, loses every race for it and fails with
 // "database is locked" although the lock was free most of the time.
 int Database::waitBusy(void* self, int tries) {
   BusyWait& wait = static_cast<Database*>(self)->busy_;
-  const int64_t now = monotonicMs();
-  if (tries == 0) wait.started_ms = now;
-  if (now - wait.started_ms >= kBusyTimeoutMs) return 0;
+  const int64_t now = monotonicUs();
+  if (tries == 0) wait.started_us = now;
+  if (now - wait.started_us >= wait.timeout_us) return 0;
   // 0.5 to 1.5 ms, so that waiters that started together spread out.
   wait.seed = wait.seed * 1103515245u + 12345u;
   timespec pause = {0, 500000 + static_cast<long>((wait.seed >> 8) % 1000000)};
@@ -72,7 +72,10 @@ Error Connection::close() {
   return {};
 }
 
-Database::Database(std::string source) : source_(std::move(source)) {}
+Database::Database(std::string source, int busy_timeout_ms)
+    : source_(std::move(source)) {
+  busy_.timeout_us = int64_t{busy_timeout_ms} * 1000;
+}
 
 Database::~Database() { (void)close(); }
 

@@ -59,7 +59,9 @@ class Connection {
 
 class Database {
  public:
-  explicit Database(std::string source);
+  // `busy_timeout_ms`: how long a statement waits for a lock that another
+  // connection holds before it fails with "database is locked".
+  Database(std::string source, int busy_timeout_ms);
   ~Database();  // close(), result ignored
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -86,7 +88,8 @@ class Database {
     Statement stmt;
   };
   struct BusyWait {
-    int64_t started_ms = 0;
+    int64_t timeout_us = 0;
+    int64_t started_us = 0;
     uint32_t seed = 0;
   };
 

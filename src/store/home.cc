@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace rilk {
@@ -28,11 +27,6 @@ long initialBufferSize(long suggested) {
   if (suggested == -1) return kDefaultBufferSize;
   if (suggested > 0 && suggested <= kMaxBufferSize) return suggested;
   return kMaxBufferSize;
-}
-
-std::optional<Result<std::string>>& keptHome() {
-  static std::optional<Result<std::string>> kept;
-  return kept;
 }
 
 }  // namespace
@@ -69,16 +63,6 @@ Result<std::string> lookupHome(UserDatabase& users, uid_t uid) {
     if (found == nullptr) return {{}, Error("user: unknown userid " + id)};
     return {found->pw_dir != nullptr ? found->pw_dir : "", {}};
   }
-}
-
-const Result<std::string>& homeDir() {
-  std::optional<Result<std::string>>& kept = keptHome();
-  if (!kept) kept = lookupHome(systemUserDatabase(), ::getuid());
-  return *kept;
-}
-
-void keepHomeDir(Result<std::string> outcome) {
-  keptHome() = std::move(outcome);
 }
 
 }  // namespace rilk

@@ -1,7 +1,6 @@
 // The home directory of the invoking user, as the system's user database
-// gives it for the real user id; the environment is never asked. The lookup
-// is made at the first request of the process and its outcome, directory or
-// error, kept for every later one. Called from one thread.
+// gives it for the real user id; the environment is never asked. main looks
+// it up once and hands the outcome to whatever needs it.
 #ifndef RILK_STORE_HOME_H_
 #define RILK_STORE_HOME_H_
 
@@ -32,13 +31,6 @@ UserDatabase& systemUserDatabase();
 // One lookup, not kept: the entry's home field ("" when absent), or
 // "user: unknown userid N", or "user: lookup userid N: reason".
 Result<std::string> lookupHome(UserDatabase& users, uid_t uid);
-
-// The kept outcome for the process's real user id, looked up at first call.
-const Result<std::string>& homeDir();
-
-// Replaces the kept outcome, so that a test can set the home directory
-// without asking the user database.
-void keepHomeDir(Result<std::string> outcome);
 
 }  // namespace rilk
 

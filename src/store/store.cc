@@ -4,7 +4,6 @@
 
 #include "path.h"
 #include "store/database.h"
-#include "store/home.h"
 
 namespace rilk {
 namespace {
@@ -33,23 +32,39 @@ Error exec(Database& db, std::string_view sql) {
   return {};
 }
 
+// Whether the schema holds an object of this type ("table", "index") and
+// name. Asked only after a statement that makes one has failed.
+constexpr std::string_view kSchemaHas =
+    "SELECT 1 FROM sqlite_master WHERE type = ?1 AND name = ?2";
+
+bool schemaHas(Database& db, std::string_view type, std::string_view name) {
+  Result<Statement> stmt = db.prepare(kSchemaHas);
+  if (!stmt.error.ok()) return false;
+  sqlite3_stmt* query = stmt.value.get();
+  return ::sqlite3_bind_text(query, 1, type.data(),
+                             static_cast<int>(type.size()),
+                             SQLITE_STATIC) == SQLITE_OK &&
+         ::sqlite3_bind_text(query, 2, name.data(),
+                             static_cast<int>(name.size()),
+                             SQLITE_STATIC) == SQLITE_OK &&
+         ::sqlite3_step(query) == SQLITE_ROW;
+}
+
 // exec() for a statement that makes one schema object. Another first run
 // may have made that object since run control found the file missing; a
-// statement that fails only because the object is there counts as done.
+// statement that fails while the object is there counts as done. Another
+// object of that name (a view named dirs) is no such object, and its error
+// stands.
 Error execUnlessMade(Database& db, std::string_view sql,
-                     std::string_view already_exists) {
+                     std::string_view type, std::string_view name) {
   Error e = exec(db, sql);
-  if (!e.ok() && e.text() == already_exists) return {};
+  if (!e.ok() && schemaHas(db, type, name)) return {};
   return e;
 }
 
 }  // namespace
 
-Result<std::string> dbPath() {
-  const Result<std::string>& home = homeDir();
-  if (!home.error.ok()) return {{}, home.error};
-  return {joinPath(home.value, kDbName), {}};
-}
+std::string dbPath(std::string_view home) { return joinPath(home, kDbName); }
 
 Error create(Database& db) {
   // One transaction: a run that is killed, or a disk that fills, between the
@@ -60,8 +75,8 @@ Error create(Database& db) {
                      nullptr) != SQLITE_OK) {
     return sqliteError(conn.value);
   }
-  Error e = execUnlessMade(db, kCreateTable, "table dirs already exists");
-  if (e.ok()) e = execUnlessMade(db, kCreateIndex, "index idx already exists");
+  Error e = execUnlessMade(db, kCreateTable, "table", "dirs");
+  if (e.ok()) e = execUnlessMade(db, kCreateIndex, "index", "idx");
   if (e.ok() && ::sqlite3_exec(conn.value, "COMMIT", nullptr, nullptr,
                                nullptr) != SQLITE_OK) {
     e = sqliteError(conn.value);
@@ -91,11 +106,10 @@ Error dirInsert(Database& db, std::string_view dir) {
   return {};
 }
 
-Result<std::vector<std::string>> dirList(Database& db) {
+Result<std::vector<std::string>> dirList(Database& db,
+                                         const std::string& home) {
   Result<Statement> stmt = db.prepare(kRecent);
   if (!stmt.error.ok()) return {{}, stmt.error};
-  const Result<std::string>& home = homeDir();
-  if (!home.error.ok()) return {{}, home.error};
 
   sqlite3_stmt* query = stmt.value.get();
   std::vector<std::string> rows;
@@ -118,7 +132,7 @@ Result<std::vector<std::string>> dirList(Database& db) {
                       static_cast<size_t>(size));
   }
 
-  if (rows.empty()) return {{home.value}, {}};
+  if (rows.empty()) return {{home}, {}};
   if (rows.size() > 1) rows.erase(rows.begin());  // the newest is left out
   return {std::move(rows), {}};
 }

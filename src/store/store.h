@@ -16,7 +16,7 @@ class Database;
 
 // The database file's path: the home directory joined with ".rilk.db",
 // cleaned lexically.
-Result<std::string> dbPath();
+std::string dbPath(std::string_view home);
 
 // Creates the table and its unique index in a new file, both or neither,
 // in one transaction. A table or index that another run made in the
@@ -26,8 +26,10 @@ Error create(Database& db);
 // Records `dir` with the current time, replacing its earlier row.
 Error dirInsert(Database& db, std::string_view dir);
 
-// The recent list: one to nine directories, newest first.
-Result<std::vector<std::string>> dirList(Database& db);
+// The recent list: one to nine directories, newest first; the home
+// directory, as given, when none is recorded.
+Result<std::vector<std::string>> dirList(Database& db,
+                                         const std::string& home);
 
 }  // namespace rilk
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,7 +19,6 @@
 #include "files.h"
 #include "sql.h"
 #include "store/database.h"
-#include "store/home.h"
 
 namespace rilk {
 namespace {
@@ -26,25 +26,21 @@ namespace {
 using test::readFile;
 using test::SqlFile;
 using test::TempDir;
+using test::utcNow;
 using test::writeFile;
 
-std::string utcNow() {
-  time_t now = ::time(nullptr);
-  tm utc;
-  ::gmtime_r(&now, &utc);
-  char text[32];
-  ::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-  return text;
-}
 
-// Each test gets a fresh directory, removed afterwards, and a home
-// directory set in place of the user database's.
+// The handles' busy timeout: a unit test that meets a lock waits no longer.
+constexpr int kBusyMs = 50;
+// The home directory that the recent list falls back to.
+const std::string kHome = "/home/u";
+
+// Each test gets a fresh directory, removed afterwards.
 class StoreTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(temp_.path().empty());
     path_ = dir_ + "/.rilk.db";
-    keepHomeDir({"/home/u", {}});
   }
 
   // A file with the schema and one row per directory, the first listed
@@ -52,7 +48,7 @@ class StoreTest : public testing::Test {
   static void seed(const std::string& path,
                    const std::vector<std::string>& dirs) {
     {
-      Database db(path);
+      Database db(path, kBusyMs);
       ASSERT_TRUE(create(db).ok());
     }
     SqlFile sql(path);
@@ -69,12 +65,12 @@ class StoreTest : public testing::Test {
 };
 
 TEST_F(StoreTest, HandleTouchesNoFileBeforeItsFirstStatement) {
-  Database db(path_);
+  Database db(path_, kBusyMs);
   EXPECT_TRUE(db.close().ok());
   EXPECT_TRUE(db.close().ok());
   EXPECT_FALSE(std::filesystem::exists(path_));
 
-  Database used(path_);
+  Database used(path_, kBusyMs);
   EXPECT_TRUE(create(used).ok());
   EXPECT_TRUE(std::filesystem::exists(path_));
   EXPECT_TRUE(used.close().ok());
@@ -82,7 +78,7 @@ TEST_F(StoreTest, HandleTouchesNoFileBeforeItsFirstStatement) {
 }
 
 TEST_F(StoreTest, ConnectionSettings) {
-  Database db(path_);
+  Database db(path_, kBusyMs);
   Result<sqlite3*> conn = db.connection();
   ASSERT_TRUE(conn.error.ok()) << conn.error.text();
   EXPECT_EQ(db.connection().value, conn.value);        // one connection a run
@@ -107,7 +103,7 @@ TEST_F(StoreTest, ConnectionSettings) {
   EXPECT_EQ(pragma("encoding"), "UTF-8");
 
   // Data sources are URI file names.
-  Database uri("file:" + dir_ + "/uri.db");
+  Database uri("file:" + dir_ + "/uri.db", kBusyMs);
   EXPECT_TRUE(create(uri).ok());
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/uri.db"));
 }
@@ -119,7 +115,7 @@ int recordSql(unsigned, void* texts, void*, void* sql) {
 }
 
 TEST_F(StoreTest, SendsExactlyTheseStatements) {
-  Database db(path_);
+  Database db(path_, kBusyMs);
   Result<sqlite3*> conn = db.connection();
   ASSERT_TRUE(conn.error.ok());
   std::vector<std::string> texts;
@@ -127,7 +123,7 @@ TEST_F(StoreTest, SendsExactlyTheseStatements) {
 
   ASSERT_TRUE(create(db).ok());
   ASSERT_TRUE(dirInsert(db, "/a").ok());
-  ASSERT_TRUE(dirList(db).error.ok());
+  ASSERT_TRUE(dirList(db, kHome).error.ok());
   EXPECT_EQ(texts, (std::vector<std::string>{
                        "BEGIN IMMEDIATE",
                        "CREATE TABLE dirs\n    (dir text, date text)",
@@ -171,7 +167,7 @@ TEST_F(StoreTest, RecordingReplacesTheRowWithTheCurrentUtcTime) {
 
   std::string before = utcNow();
   {
-    Database db(path_);
+    Database db(path_, kBusyMs);
     ASSERT_TRUE(dirInsert(db, "/a").ok());
     ASSERT_TRUE(dirInsert(db, "/new").ok());
   }
@@ -190,7 +186,6 @@ TEST_F(StoreTest, RecordingReplacesTheRowWithTheCurrentUtcTime) {
 }
 
 TEST_F(StoreTest, RecentList) {
-  keepHomeDir({"/home/u/", {}});
   std::vector<std::string> eleven;
   for (int i = 1; i <= 11; ++i) eleven.push_back("/d" + std::to_string(i));
 
@@ -214,8 +209,8 @@ TEST_F(StoreTest, RecentList) {
     SCOPED_TRACE(c.name);
     std::string path = dir_ + "/" + std::to_string(n++) + ".db";
     seed(path, c.rows);
-    Database db(path);
-    Result<std::vector<std::string>> list = dirList(db);
+    Database db(path, kBusyMs);
+    Result<std::vector<std::string>> list = dirList(db, "/home/u/");
     ASSERT_TRUE(list.error.ok()) << list.error.text();
     EXPECT_EQ(list.value, c.list);
   }
@@ -229,27 +224,27 @@ TEST_F(StoreTest, RowsOfOneSecondListNewestFirst) {
                 "('/b', '2020-01-01 00:00:00'), ('/c', '2020-01-01 00:00:00'), "
                 "('/d', '2020-01-01 00:00:00')");
   {
-    Database db(path_);
-    EXPECT_EQ(dirList(db).value, (std::vector<std::string>{"/c", "/b", "/a"}));
+    Database db(path_, kBusyMs);
+    EXPECT_EQ(dirList(db, kHome).value, (std::vector<std::string>{"/c", "/b", "/a"}));
   }
 
   const std::string quick = dir_ + "/quick.db";
   {
-    Database db(quick);
+    Database db(quick, kBusyMs);
     ASSERT_TRUE(create(db).ok());
     for (const char* dir : {"/x", "/y", "/z", "/y"}) {
       ASSERT_TRUE(dirInsert(db, dir).ok());
     }
   }
   test::execute(quick, "UPDATE dirs SET date = '2020-01-01 00:00:00'");
-  Database db(quick);
-  EXPECT_EQ(dirList(db).value, (std::vector<std::string>{"/z", "/x"}));
+  Database db(quick, kBusyMs);
+  EXPECT_EQ(dirList(db, kHome).value, (std::vector<std::string>{"/z", "/x"}));
 }
 
 TEST_F(StoreTest, DirectoriesAreKeptByteForByte) {
   const std::vector<std::string> dirs = {"/a", "/A", "/a/", "", "/x\xff y"};
   {
-    Database db(path_);
+    Database db(path_, kBusyMs);
     ASSERT_TRUE(create(db).ok());
     for (const std::string& d : dirs) ASSERT_TRUE(dirInsert(db, d).ok());
     ASSERT_TRUE(dirInsert(db, "/a").ok());
@@ -265,8 +260,8 @@ TEST_F(StoreTest, DirectoriesAreKeptByteForByte) {
   sql.exec("UPDATE dirs SET date = '2000-01-01 00:00:00'");
   sql.exec("UPDATE dirs SET date = '2000-01-01 00:00:01' WHERE dir = '/a'");
   sql.exec("UPDATE dirs SET date = '2000-01-01 00:00:02' WHERE dir = '/A'");
-  Database db(path_);
-  Result<std::vector<std::string>> list = dirList(db);
+  Database db(path_, kBusyMs);
+  Result<std::vector<std::string>> list = dirList(db, kHome);
   ASSERT_TRUE(list.error.ok());
   ASSERT_EQ(list.value.size(), 4u);
   EXPECT_EQ(list.value[0], "/a");
@@ -278,8 +273,8 @@ TEST_F(StoreTest, DirectoriesAreKeptByteForByte) {
 TEST_F(StoreTest, NullDirectoryFailsTheListing) {
   seed(path_, {"/a", "/b"});
   SqlFile(path_).exec("INSERT INTO dirs VALUES(NULL, '2019-01-01 00:00:00')");
-  Database db(path_);
-  EXPECT_EQ(dirList(db).error.text(),
+  Database db(path_, kBusyMs);
+  EXPECT_EQ(dirList(db, kHome).error.text(),
             "sql: Scan error on column index 0, name \"dir\": converting "
             "NULL to string is unsupported");
 }
@@ -294,8 +289,8 @@ TEST_F(StoreTest, SteppingErrorFailsTheListing) {
   bytes.replace(4096, 100, std::string(100, '\xff'));
   writeFile(path_, bytes);
 
-  Database db(path_);
-  EXPECT_EQ(dirList(db).error.text(), "database disk image is malformed");
+  Database db(path_, kBusyMs);
+  EXPECT_EQ(dirList(db, kHome).error.text(), "database disk image is malformed");
 }
 
 TEST_F(StoreTest, FilesThatAreNoStore) {
@@ -312,18 +307,18 @@ TEST_F(StoreTest, FilesThatAreNoStore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeFile(path_, c.bytes);
-    Database db(path_);
+    Database db(path_, kBusyMs);
     EXPECT_EQ(dirInsert(db, "/a").text(), c.error);
-    EXPECT_EQ(dirList(db).error.text(), c.error);
+    EXPECT_EQ(dirList(db, kHome).error.text(), c.error);
     EXPECT_EQ(readFile(path_), c.bytes);  // never repaired
   }
 
   // A database without the table.
   std::string other = dir_ + "/other.db";
   SqlFile(other).exec("CREATE TABLE t (x)");
-  Database db(other);
+  Database db(other, kBusyMs);
   EXPECT_EQ(dirInsert(db, "/a").text(), "no such table: dirs");
-  EXPECT_EQ(dirList(db).error.text(), "no such table: dirs");
+  EXPECT_EQ(dirList(db, kHome).error.text(), "no such table: dirs");
 }
 
 // Fails one step of create(): the statement whose authorization names
@@ -343,7 +338,7 @@ TEST_F(StoreTest, FailedCreateLeavesNoTable) {
     SCOPED_TRACE(denied);
     std::filesystem::remove(path_);
     {
-      Database db(path_);
+      Database db(path_, kBusyMs);
       Result<sqlite3*> conn = db.connection();
       ASSERT_TRUE(conn.error.ok());
       ::sqlite3_set_authorizer(conn.value, denyOne,
@@ -382,7 +377,7 @@ TEST_F(StoreTest, CreateOverWhatIsThereAlready) {
     const std::string path = dir_ + "/" + std::to_string(n++) + ".db";
     SqlFile(path).exec(c.schema);
     {
-      Database db(path);
+      Database db(path, kBusyMs);
       EXPECT_EQ(create(db).text(), c.error);
     }
     EXPECT_EQ(SqlFile(path).rows("SELECT type || '|' || name FROM sqlite_master "
@@ -404,10 +399,10 @@ TEST_F(StoreTest, FilesThatCannotBeOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    Database db(c.path);
+    Database db(c.path, kBusyMs);
     EXPECT_EQ(create(db).text(), c.error);
     EXPECT_EQ(dirInsert(db, "/a").text(), c.error);
-    EXPECT_EQ(dirList(db).error.text(), c.error);
+    EXPECT_EQ(dirList(db, kHome).error.text(), c.error);
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/missing"));
   }
 }
@@ -449,10 +444,10 @@ TEST_F(StoreTest, ReadOnlyFileOrDirectory) {
     std::optional<std::string> before = readFile(path);
     {
       Unprivileged nobody;
-      Database db(path);
+      Database db(path, kBusyMs);
       EXPECT_EQ(dirInsert(db, "/c").text(),
                 "attempt to write a readonly database");
-      Result<std::vector<std::string>> list = dirList(db);
+      Result<std::vector<std::string>> list = dirList(db, kHome);
       EXPECT_TRUE(list.error.ok()) << list.error.text();
       EXPECT_EQ(list.value, std::vector<std::string>{"/a"});
     }
@@ -466,25 +461,21 @@ TEST_F(StoreTest, LockedFileFailsAfterTheBusyTimeout) {
   other.exec("BEGIN IMMEDIATE");
   other.exec("INSERT INTO dirs VALUES('/other', '2021-01-01 00:00:00')");
 
-  Database db(path_);
+  Database db(path_, kBusyMs);
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(dirInsert(db, "/b").text(), "database is locked");
+  // It waited the whole timeout for the lock, not a moment less.
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(kBusyMs));
   other.exec("ROLLBACK");
   EXPECT_EQ(other.rows("SELECT dir FROM dirs"),
             std::vector<std::string>{"/a"});
 }
 
 // The joining and cleaning rules themselves are the path tests'.
-TEST_F(StoreTest, DbPathJoinsTheKeptHomeDirectory) {
-  keepHomeDir({"/home/u/", {}});
-  Result<std::string> path = dbPath();
-  EXPECT_TRUE(path.error.ok());
-  EXPECT_EQ(path.value, "/home/u/.rilk.db");
-
-  keepHomeDir({{}, Error("user: unknown userid 7")});
-  EXPECT_EQ(dbPath().error.text(), "user: unknown userid 7");
-  seed(path_, {});
-  Database db(path_);
-  EXPECT_EQ(dirList(db).error.text(), "user: unknown userid 7");
+TEST_F(StoreTest, DbPathJoinsTheHomeDirectory) {
+  EXPECT_EQ(dbPath("/home/u/"), "/home/u/.rilk.db");
+  EXPECT_EQ(dbPath(""), ".rilk.db");
 }
 
 }  // namespace

@@ -542,12 +542,12 @@ Error TerminalConsole::close() {
 }  // namespace
 
 const Error& consoleInterrupt() {
-  static const Error kInterrupt("Interrupt");
+  static const Error kInterrupt("Interrupt", ErrorKind::kInterrupt);
   return kInterrupt;
 }
 
 const Error& consoleEof() {
-  static const Error kEof("EOF");
+  static const Error kEof("EOF", ErrorKind::kEndOfInput);
   return kEof;
 }
 

@@ -45,7 +45,8 @@ struct WriteResult {
   Error error;
 };
 
-// The two fixed errors that end a read: "Interrupt" and "EOF".
+// The two fixed errors that end a read: "Interrupt" (ErrorKind::kInterrupt)
+// and "EOF" (ErrorKind::kEndOfInput).
 const Error& consoleInterrupt();
 const Error& consoleEof();
 

@@ -12,33 +12,20 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "child.h"
 #include "sandbox.h"
+#include "screen.h"
 
 namespace rilk::test {
 namespace {
 
-const std::string CL = "\x1b[2K\r";
-const std::string UP = "\x1b[1A";
-const std::string DN = "\x1b[1B";
-const std::string NL = "\n";
-const std::string kHide = "\x1b[?25l";
-const std::string kShow = "\x1b[?25h";
-const std::string kHelp =
-    "\x1b[2mUse the arrow keys to navigate:\x1b[0m \x1b[2m↓\x1b[0m "
-    "\x1b[2m↑\x1b[0m \x1b[2m→\x1b[0m \x1b[2m←\x1b[0m ";
-const std::string kLabel = "\x1b[34m?\x1b[0m Pick a directory: ";
+using namespace screen;
 const std::string kDown = "\x1b[B";
-
-std::string times(int n, const std::string& s) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 
 std::string activeRow(const std::string& marker, const std::string& entry) {
   return marker + " \x1b[1m▸\x1b[0m \x1b[4m" + entry + "\x1b[0m";
@@ -82,6 +69,23 @@ bool endsWithin(pid_t pid, int timeout_ms) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+// Waits, for at most five seconds, until `pid` sleeps (state S in
+// /proc/PID/stat). Once its frame is on the screen, the picker sleeps only
+// in its read of the keys; a stop that came a moment earlier, between
+// drawing and reading, would go unnoticed until the next key.
+bool awaitSleeping(pid_t pid) {
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (int i = 0; i < 1000; ++i) {
+    std::optional<std::string> text = readFile(stat);
+    const size_t end = text ? text->rfind(')') : std::string::npos;
+    if (end != std::string::npos && text->compare(end, 3, ") S") == 0) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 // Runs a command and returns its standard output. With `capture` false the
@@ -169,6 +173,15 @@ class TmuxPane {
  private:
   std::string socket_;
 };
+
+// The writes the program attempted on standard error, in their order.
+std::vector<std::string> stderrWrites(const PtySession& session) {
+  std::vector<std::string> out;
+  for (const std::string& call : session.calls()) {
+    if (call.starts_with("stderr ")) out.push_back(call.substr(7));
+  }
+  return out;
+}
 
 class PickModeTest : public ::testing::Test {
  protected:
@@ -352,6 +365,54 @@ TEST_F(PickModeTest, UnusualEntriesAreShownSafelyAndReturnedExactly) {
   second.send("j\r");
   EXPECT_EQ(second.wait(), 0);
   EXPECT_EQ(second.err(), escape + "\n");
+
+  // A bare rilk at a prompt: the result line goes to the terminal, which
+  // must not obey the name's sequences.
+  PtySession on_terminal(sandbox_, {},
+                         {"sh", "-c", "exec \"$0\" 2>&1", RILK_BINARY});
+  ASSERT_TRUE(on_terminal.waitFor("next line")) << on_terminal.screen();
+  on_terminal.send("j\r");
+  EXPECT_EQ(on_terminal.wait(), 0);
+  EXPECT_EQ(stderrWrites(on_terminal),
+            std::vector<std::string>{"/tmp/␛[31mred␛]0;title␇␊\n"});
+  EXPECT_EQ(on_terminal.screen().find("\x1b[31m"), std::string::npos);
+  EXPECT_EQ(on_terminal.screen().find("\x1b]0;"), std::string::npos);
+}
+
+// The result line is the answer: when it cannot be written, the run fails
+// (its report attempted on standard error too) rather than tell of a
+// choice that nobody got. A reader that has gone ends the run by SIGPIPE.
+TEST_F(PickModeTest, ResultLineThatCannotBeWrittenFailsTheRun) {
+  const struct {
+    const char* name;
+    std::string script;
+    std::string err;  // what the session's standard error receives
+    std::vector<std::string> attempted;
+  } cases[] = {
+      {"a full disk",
+       "exec \"$0\" 2>/dev/full",
+       "",
+       {"/p1\n", "panic: write /dev/stderr: no space left on device\n"}},
+      {"standard error closed",
+       "exec \"$0\" 2>&-",
+       "",
+       {"/p1\n", "panic: write /dev/stderr: bad file descriptor\n"}},
+      {"a reader that has gone",
+       "exec 3>&1 4>&2; { \"$0\" 2>&1 >&3 3>&- 4>&-; echo \"status $?\" >&4; } "
+       "| true",
+       "status " + std::to_string(128 + SIGPIPE) + "\n",
+       {"/p1\n"}},
+  };
+  seedSeven();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session(sandbox_, {}, {"sh", "-c", c.script, RILK_BINARY});
+    ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+    session.send("\r");
+    EXPECT_EQ(session.wait(), c.err.empty() ? 2 : 0);
+    EXPECT_EQ(session.err(), c.err);
+    EXPECT_EQ(stderrWrites(session), c.attempted);
+  }
 }
 
 TEST_F(PickModeTest, LongEntryIsCutToTheScreenAndFramesStayInPlace) {
@@ -429,6 +490,29 @@ TEST_F(PickModeTest, NarrowScreensShowExactlyOneFrame) {
     EXPECT_EQ(pane.awaitUntil([&](const std::string& p) { return p == want; }),
               want);
   }
+}
+
+// SOFT HYPHEN and the prepended concatenation marks are format characters
+// that terminals draw one column wide: a name of a few dozen of them is cut
+// like any other, and the frames stay in place.
+TEST_F(PickModeTest, FormatCharactersDrawnWideAreFitted) {
+  if (::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux";
+  const std::string soft_hyphen = "\u00ad";
+  const std::string number_sign = "\u0600";
+  seed({"/newest", "/p1", "/" + times(40, soft_hyphen),
+        "/" + times(40, number_sign), "/p4"});
+  const int kColumns = 30, kRows = 24;
+  TmuxPane pane(sandbox_, kColumns, kRows);
+  pane.await("/p4");
+  pane.sendKeys({"j", "j", "k"});
+  std::string want = "Use the arrow keys to naviga…\n? Pick a directory:\n"
+                     "    /p1\n"
+                     "  ▸ …" + times(24, soft_hyphen) + "\n"
+                     "    …" + times(24, number_sign) + "\n"
+                     "    /p4\n";
+  want += std::string(kRows - 6, '\n');
+  EXPECT_EQ(pane.awaitUntil([&](const std::string& p) { return p == want; }),
+            want);
 }
 
 TEST_F(PickModeTest, TerminationSignalGivesTheTerminalBack) {
@@ -575,6 +659,64 @@ TEST_F(PickModeTest, StoppedPickerGivesTheTerminalBack) {
     EXPECT_NE(session.screen().find("ended 0", hidden), std::string::npos);
     EXPECT_EQ(session.err(), "/p2\n");
   }
+}
+
+// Stopped from outside, continued, and stopped again: the handler that gave
+// the terminal back the first time is in place for the second.
+TEST_F(PickModeTest, SecondStopGivesTheTerminalBackAgain) {
+  const std::string kTwice =
+      "set -m; \"$0\"; echo \"stopped $?\"; read line; fg; "
+      "echo \"again $?\"; read line; fg; echo \"ended $?\"";
+  seedSeven();
+  PtySession session(sandbox_, {}, {"sh", "-c", kTwice, RILK_BINARY});
+  ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+  for (const std::string stopped : {"stopped ", "again "}) {
+    SCOPED_TRACE(stopped);
+    const size_t before_stop = session.screen().size();
+    ASSERT_TRUE(awaitSleeping(session.foreground()));
+    ASSERT_EQ(::kill(-session.foreground(), SIGTSTP), 0);
+    ASSERT_TRUE(session.waitFor(stopped + std::to_string(128 + SIGTSTP),
+                                before_stop))
+        << session.screen();
+    EXPECT_TRUE(sameAttributes(session.attributes(), freshAttributes()));
+    EXPECT_NE(session.screen().find(kShow, before_stop), std::string::npos);
+
+    const size_t before_fg = session.screen().size();
+    session.send("\n");
+    ASSERT_TRUE(session.waitFor(kHide, before_fg)) << session.screen();
+    ASSERT_TRUE(session.waitFor("/p5", before_fg)) << session.screen();
+  }
+  session.send(kDown + "\r");
+  EXPECT_EQ(session.wait(), 0);
+  EXPECT_NE(session.screen().find("ended 0"), std::string::npos);
+  EXPECT_EQ(session.err(), "/p2\n");
+}
+
+// With the stop signal ignored, as the shell files run rilk, neither
+// Ctrl-Z nor a SIGTSTP from outside stops it: the picker goes on with the
+// keys, and Ctrl-Z only redraws its line.
+TEST_F(PickModeTest, IgnoredStopSignalStaysIgnored) {
+  seedSeven();
+  // Under job control, as in an interactive shell: a stop that is not
+  // ignored would stop the job, and the shell would report it.
+  PtySession session(
+      sandbox_, {},
+      {"sh", "-c", "set -m; trap '' TSTP; \"$0\"; echo \"ended $?\"",
+       RILK_BINARY});
+  ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+  const size_t before_key = session.screen().size();
+  session.send("\x1a");
+  ASSERT_TRUE(session.waitFor(kHide, before_key)) << session.screen();
+  ASSERT_EQ(::kill(-session.foreground(), SIGTSTP), 0);
+  const size_t before_down = session.screen().size();
+  session.send(kDown);
+  ASSERT_TRUE(session.waitFor(activeRow(" ", "/p2"), before_down))
+      << session.screen();
+  session.send("\r");
+  EXPECT_EQ(session.wait(), 0);
+  EXPECT_NE(session.screen().find("ended 0"), std::string::npos)
+      << session.screen();
+  EXPECT_EQ(session.err(), "/p2\n");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 # a real interactive shell in tmux, from the completion file where the
 # install put it, with the shell pointed at the prefix as a system install
 # needs no pointing: XDG_DATA_DIRS for bash-completion and fish, the
-# directory of _rilk on zsh's fpath. Nothing runs rilk itself.
+# directory of _rilk on zsh's fpath. tcsh, yash, elvish, xonsh and nushell
+# complete from the integration file their line sources, with a stand-in
+# rilk on PATH that does nothing. Nothing runs rilk itself.
 #
 #   completion_test.sh SHELL BUILD_DIR
 #
@@ -12,14 +14,20 @@ set -euo pipefail
 
 sh_name=$1
 build=$2
+src=$(cd "$(dirname "$0")/../.." && pwd)
 
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 label=$sh_name
-need "$sh_name" tmux cmake
+prog=$sh_name
+if [[ $sh_name == nushell ]]; then
+  prog=nu
+  find_nu
+fi
+need "$prog" tmux cmake
 loader=/usr/share/bash-completion/bash_completion
 [[ $sh_name != bash || -r $loader ]] || skip "bash-completion is not installed"
-sh_path=$(command -v "$sh_name")
+sh_path=$(command -v "$prog")
 
 make_scratch
 
@@ -42,6 +50,13 @@ mkdir -m 700 "$t/runtime"
 env=(env -i TERM=screen-256color LANG=C.UTF-8 HOME="$t/home"
   XDG_CONFIG_HOME="$t/home/.config" XDG_DATA_DIRS="$prefix/share:/usr/share"
   XDG_RUNTIME_DIR="$t/runtime" PATH="$prefix/bin:/usr/bin:/bin")
+# The shells whose completion comes with the integration file: it records,
+# so rilk is the stand-in.
+mkdir "$t/stub"
+printf '#!/bin/sh\nexit 0\n' >"$t/stub/rilk"
+chmod +x "$t/stub/rilk"
+stub_env=("${env[@]:0:${#env[@]}-1}" PATH="$t/stub:/usr/bin:/bin")
+data=$prefix/share/rilk
 case $sh_name in
   bash)
     printf 'PS1="$ "\nsource %q\n' "$loader" >"$t/bashrc"
@@ -67,6 +82,42 @@ end
 EOF
     cmd=("${env[@]}" "$sh_path" -i)
     ;;
+  tcsh)
+    printf "set prompt = '\$ '\nset autolist\nsource %s/rilk.tcsh\n" "$data" \
+      >"$t/home/.tcshrc"
+    cmd=("${stub_env[@]}" "$sh_path" -i)
+    ;;
+  yash)
+    printf "PS1='\$ '\nset -o emacs\n. %s/rilk.sh\n" "$data" >"$t/yashrc"
+    cmd=("${stub_env[@]}" "$sh_path" -i --rcfile="$t/yashrc")
+    ;;
+  elvish)
+    mkdir -p "$t/home/.config/elvish"
+    cat >"$t/home/.config/elvish/rc.elv" <<EOF
+set edit:prompt = { put '\$ ' }
+set edit:rprompt = { }
+eval (slurp < $data/rilk.elv)
+EOF
+    cmd=("${stub_env[@]}" "$sh_path")
+    ;;
+  xonsh)
+    cat >"$t/rc.xsh" <<EOF
+\$PROMPT = '\$ '
+\$RIGHT_PROMPT = ''
+source $data/rilk.xsh
+EOF
+    cmd=("${stub_env[@]}" "$sh_path" --rc "$t/rc.xsh" -i)
+    ;;
+  nushell)
+    cat >"$t/config.nu" <<EOF
+\$env.config.show_banner = false
+\$env.PROMPT_COMMAND = {|| '\$ ' }
+\$env.PROMPT_COMMAND_RIGHT = ''
+\$env.PROMPT_INDICATOR = ''
+source $data/rilk.nu
+EOF
+    cmd=("${stub_env[@]}" "$sh_path" --config "$t/config.nu" --env-config /dev/null)
+    ;;
   *) fail "unknown shell" ;;
 esac
 
@@ -80,32 +131,42 @@ screen_has_line() { pane_text | grep -qiE -- "$1"; }
 
 wait_for '^\$ ?$' "no prompt"
 
-# Both options are listed, in every shell with its description.
+# Both options are listed, in every shell with its description (not in
+# those on readline). nushell lists rilk's --add, its own notation.
+add=-add
+[[ $sh_name == nushell ]] && add=--add
 keys -l 'rilk -'
 keys Tab
-[[ $sh_name != bash ]] || keys Tab
+[[ $sh_name != bash && $sh_name != xonsh ]] || keys Tab
 case $sh_name in
-  bash) wait_for '^-add +-h *$' "rilk - lists no -add and -h" ;;
+  bash | tcsh | xonsh) wait_for '^-add +-h *$' "rilk - lists no -add and -h" ;;
   *)
-    wait_for '(^| )-add .*record the working directory' "rilk - lists no -add"
+    wait_for "(^| )$add .*record the working directory" "rilk - lists no $add"
     wait_for '(^| )-h .*print the usage text' "rilk - lists no -h"
     ;;
 esac
+# elvish's Ctrl-L is its location mode: there the screen is left as it is.
+clear_screen() {
+  [[ $sh_name == elvish ]] || keys C-l
+}
 keys C-c
 wait_for '^\$ ?$' "no prompt after the listing"
 tmux -S "$sock" clear-history -t t
-keys C-l
+clear_screen
 
 # A unique start is completed, with a space after it.
-for opt in add h; do
-  keys -l "rilk -${opt:0:1}"
+for opt in "$add" -h; do
+  start=${opt:0:${#opt}-1}
+  [[ $opt == -h ]] && start=-h
+  [[ $opt == -add ]] && start=-a
+  keys -l "rilk $start"
   keys Tab
-  wait_for "^\\$ rilk -$opt\$" "rilk -${opt:0:1} does not complete to -$opt"
-  line="\$ rilk -$opt "
+  wait_for "^\\$ rilk $opt\$" "rilk $start does not complete to $opt"
+  line="\$ rilk $opt "
   x=$(tmux -S "$sock" display -p -t t '#{cursor_x}')
-  ((x == ${#line})) || fail "rilk -$opt: no space after it (the cursor is at $x)"
+  ((x == ${#line})) || fail "rilk $opt: no space after it (the cursor is at $x)"
   keys C-c
-  wait_for '^\$ ?$' "no prompt after -$opt"
-  keys C-l
+  wait_for '^\$ ?$' "no prompt after $opt"
+  clear_screen
 done
 echo "PASS ($sh_name)"

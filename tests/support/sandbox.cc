@@ -371,7 +371,10 @@ int PtySession::wait(int timeout_ms) {
 
 std::vector<std::string> PtySession::calls() const {
   static const std::map<char, std::string> kNames = {
-      {'w', "write "}, {'s', "sigaction "}, {'t', "tcsetattr"}};
+      {'w', "write "},
+      {'e', "stderr "},
+      {'s', "sigaction "},
+      {'t', "tcsetattr"}};
   std::vector<std::string> out;
   std::optional<std::string> log = readFile(log_path_);
   if (!log) return out;

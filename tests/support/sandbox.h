@@ -141,8 +141,9 @@ class PtySession {
   const std::string& err() const { return err_; }
   // The writes to standard output, one string per write(2), as logged.
   std::vector<std::string> writes() const;
-  // The logged calls in their order: "write " and the bytes, "sigaction "
-  // and the signal number (installing a handler), or "tcsetattr".
+  // The logged calls in their order: "write " and the bytes, "stderr " and
+  // the bytes of a write attempted on standard error, "sigaction " and the
+  // signal number (installing a handler), or "tcsetattr".
   std::vector<std::string> calls() const;
   // The terminal's attributes as the program sees them.
   termios attributes() const;

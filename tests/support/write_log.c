@@ -1,10 +1,11 @@
 /* Preloaded into rilk by the end-to-end tests: every write(2) to standard
- * output, every sigaction(2) that installs a handler and every tcsetattr(3)
+ * output, every write attempted on standard error (whether it went out or
+ * not), every sigaction(2) that installs a handler and every tcsetattr(3)
  * is also appended to the file named by RILK_WRITE_LOG as one record, so
  * that a test can check the boundaries of writes and the order of the calls,
- * not only the byte stream. A record is a kind byte ('w', 's' or 't'), a
- * 4-byte length (host order) and the bytes: those written, or the signal
- * number in decimal. Only a process named "rilk" logs. */
+ * not only the byte stream. A record is a kind byte ('w', 'e', 's' or 't'),
+ * a 4-byte length (host order) and the bytes: those written or attempted,
+ * or the signal number in decimal. Only a process named "rilk" logs. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -27,6 +28,12 @@ static int logFd(void) {
     if (path != NULL && strcmp(program_invocation_short_name, "rilk") == 0) {
       log_fd = (int)syscall(SYS_openat, AT_FDCWD, path,
                             O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+      /* Not on a standard stream that the run has closed. */
+      if (log_fd >= 0 && log_fd <= 2) {
+        int high = fcntl(log_fd, F_DUPFD_CLOEXEC, 10);
+        close(log_fd);
+        log_fd = high;
+      }
     }
   }
   return log_fd;
@@ -47,6 +54,7 @@ static void logRecord(char kind, const void* bytes, size_t size) {
 }
 
 ssize_t write(int fd, const void* buf, size_t count) {
+  if (fd == 2) logRecord('e', buf, count);  /* before a SIGPIPE can strike */
   ssize_t n = syscall(SYS_write, fd, buf, count);
   if (fd == 1 && n > 0) logRecord('w', buf, (size_t)n);
   return n;

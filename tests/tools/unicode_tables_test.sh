@@ -9,7 +9,7 @@
 set -uo pipefail
 top=$1
 data=/usr/share/unicode
-for file in UnicodeData.txt Scripts.txt EastAsianWidth.txt; do
+for file in UnicodeData.txt Scripts.txt EastAsianWidth.txt PropList.txt; do
   [[ -r $data/$file ]] ||
     { echo "SKIP: no $data/$file (unicode-data)"; exit 77; }
 done
@@ -23,7 +23,8 @@ installed=$(sed -n '1s/^# Scripts-\(.*\)\.txt$/\1/p' "$data/Scripts.txt")
 generated=$(mktemp)
 trap 'rm -f "$generated"' EXIT
 python3 "$top/tools/gen_unicode_tables.py" "$data/UnicodeData.txt" \
-  "$data/Scripts.txt" "$data/EastAsianWidth.txt" >"$generated" || exit 1
+  "$data/Scripts.txt" "$data/EastAsianWidth.txt" "$data/PropList.txt" \
+  >"$generated" || exit 1
 if ! cmp -s "$generated" "$top/src/unicode_tables.cc"; then
   echo "src/unicode_tables.cc differs from the generator's output:"
   diff -u "$top/src/unicode_tables.cc" "$generated" | head -40
