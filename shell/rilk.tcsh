@@ -10,9 +10,11 @@
 # the directory when it is not the one recorded last.
 #
 # tcsh has a single cwdcmd and a single precmd: those already defined when
-# this file is sourced are kept and run first. An alias defined later
-# replaces rilk's; end it with `; __rilk_record` (cwdcmd) or
-# `; __rilk_check` (precmd) to keep recording.
+# this file is sourced are kept, word for word, and run first, through
+# eval, which gives them their redirections (tcsh itself runs these
+# aliases without), with the status of the last command. An alias defined later replaces rilk's; end it with
+# `; __rilk_record` (cwdcmd) or `; __rilk_check` (precmd) to keep
+# recording.
 #
 # The work is done by sh. An alias run inside "`...`" keeps every byte of
 # its arguments, which a command written there directly would not, and the
@@ -36,13 +38,14 @@ endif
 set __rilk_nl = '\
 '
 
-# An sh function that copies its input with each control character as ^X
-# (^[ for ESC, ^? for DEL) and the line breaks as ^J, the last one left
-# out, so that a report cannot move the cursor or change the terminal.
+# An sh function that copies its input with each C0 control character as
+# ^X (^[ for ESC, ^? for DEL), each C1 control (U+0080 to U+009F) as
+# U+FFFD and the line breaks as ^J, the last one left out, so that a report
+# cannot move the cursor or change the terminal.
 set __rilk_visible_sh = 'visible() {\
   LC_ALL=C awk '\''\
-    BEGIN { for (i = 1; i < 32; i++) m[sprintf("%c", i)] = "^" sprintf("%c", i + 64); m[sprintf("%c", 127)] = "^?" }\
-    { if (NR > 1) printf "^J"; n = length($0); for (i = 1; i <= n; i++) { c = substr($0, i, 1); printf "%s", ((c in m) ? m[c] : c) } }'\''\
+    BEGIN { for (i = 1; i < 32; i++) m[sprintf("%c", i)] = "^" sprintf("%c", i + 64); m[sprintf("%c", 127)] = "^?"; for (i = 128; i < 160; i++) c1[sprintf("%c%c", 194, i)] = 1 }\
+    { if (NR > 1) printf "^J"; n = length($0); for (i = 1; i <= n; i++) { c = substr($0, i, 1); if (substr($0, i, 2) in c1) { printf "%c%c%c", 239, 191, 189; i++ } else printf "%s", ((c in m) ? m[c] : c) } }'\''\
 }\
 '
 
@@ -97,17 +100,37 @@ alias __rilk_check 'if ( ( $cwd:q == $__rilk_dir:q ) == 0 ) eval __rilk_record'
 alias __rilk_pick '\sh -c $__rilk_jump_sh:q sh'
 alias __rilk_jump 'set __rilk_then = "`__rilk_pick`"; eval "$__rilk_then"'
 
+# The jump command is a plain name, one line, that is not one of this
+# file's, nor a builtin or keyword of tcsh, nor an alias (the jump command
+# of an earlier sourcing aside), nor a command the file runs. sh looks at
+# it, with every byte.
+set __rilk_name_sh = ${__rilk_visible_sh:q}'\
+rest=$(printf "%s" "$1" | tr -d A-Za-z0-9_-; printf x)\
+usable=\
+case $rest$1 in\
+  x) ;;\
+  "x$2") exit 0 ;;\
+  x[A-Za-z_]*) usable=1 ;;\
+esac\
+case $1 in\
+  __rilk* | awk | rilk | sh) usable= ;;\
+  alias | alloc | bg | bindkey | break | breaksw | builtins | bye | case | cd | chdir | complete | continue | cwdcmd | default | dirs | echo | echotc | else | end | endif | endsw | eval | exec | exit | fg | filetest | foreach | glob | goto | hashstat | history | hup | if | jobcmd | jobs | kill | limit | log | login | logout | ls-F | newgrp | nice | nohup | notify | onintr | periodic | popd | postcmd | precmd | printenv | pushd | rehash | repeat | sched | set | setenv | settc | setty | shift | source | stop | suspend | switch | telltc | termio | then | time | umask | unalias | uncomplete | unhash | unlimit | unset | unsetenv | wait | where | which | while) usable= ;;\
+esac\
+[ -n "$usable" ] && [ -z "$3" ] && exit 0\
+printf "rilk: RILK_JUMP is not a usable command name: %s\n" "$(printf "%s\n" "$1" | visible)" >&2\
+exit 1'
 if ( $?RILK_JUMP ) then
   set __rilk_name = $RILK_JUMP:q
 else
   set __rilk_name = rj
 endif
-if ( ( "$__rilk_name" =~ [A-Za-z_]* ) && ( ( "$__rilk_name" =~ *[^A-Za-z0-9_-]* ) == 0 ) ) then
+if ( $?__rilk_jump_name == 0 ) set __rilk_jump_name = ''
+\sh -c $__rilk_name_sh:q sh $__rilk_name:q $__rilk_jump_name:q "`alias $__rilk_name:q`"
+if ( $status == 0 ) then
   alias $__rilk_name:q __rilk_jump
-else
-  \sh -c ${__rilk_visible_sh:q}'printf "rilk: RILK_JUMP is not a usable command name: %s\n" "$(printf "%s\n" "$1" | visible)" >&2' sh $__rilk_name:q
+  set __rilk_jump_name = $__rilk_name:q
 endif
-unset __rilk_name
+unset __rilk_name __rilk_name_sh
 
 if ( $?__rilk_dir == 0 ) set __rilk_dir = ''
 if ( $?__rilk_last_error == 0 ) set __rilk_last_error = ''
@@ -117,16 +140,16 @@ if ( ( "`alias precmd`" =~ *__rilk_check* ) == 0 ) then
   if ( "`alias precmd`" == "" ) then
     alias precmd __rilk_check
   else
-    alias __rilk_user_precmd "`alias precmd`"
-    alias precmd '__rilk_user_precmd; __rilk_check'
+    set __rilk_user_precmd = "`alias precmd`"
+    alias precmd 'eval "set status = $status; "$__rilk_user_precmd:q; __rilk_check'
   endif
 endif
 if ( ( "`alias cwdcmd`" =~ *__rilk_record* ) == 0 ) then
   if ( "`alias cwdcmd`" == "" ) then
     alias cwdcmd __rilk_record
   else
-    alias __rilk_user_cwdcmd "`alias cwdcmd`"
-    alias cwdcmd '__rilk_user_cwdcmd; __rilk_record'
+    set __rilk_user_cwdcmd = "`alias cwdcmd`"
+    alias cwdcmd 'eval "set status = $status; "$__rilk_user_cwdcmd:q; __rilk_record'
   endif
   __rilk_record
 endif

@@ -6,37 +6,55 @@
 # directory (the on_chdir event, and once when sourced), and defines the
 # alias `rj` (another name can be set in $RILK_JUMP before that line) that
 # shows the picker and changes to the chosen directory; its return code is
-# the status.
+# the status. A xonsh that is not interactive (a script, xonsh -c) gets
+# nothing of it.
 #
 # Directory names travel as bytes (os.fsencode and os.fsdecode), so every
-# byte of a name survives. Everything lives inside _rilk_install; only the
-# event handler is kept on the builtins module, so that sourcing the file
-# again replaces it instead of adding a second.
+# byte of a name survives, one that is not UTF-8 too. Everything lives
+# inside _rilk_install; only the event handler and the jump command's name
+# are kept on the builtins module, so that sourcing the file again replaces
+# them instead of adding a second.
 
 
 def _rilk_install():
     import builtins
+    import keyword
     import os
     import re
     import subprocess
 
     from xonsh.built_ins import XSH
+    from xonsh.dirstack import cd as xonsh_cd
     from xonsh.events import events
+
+    if not XSH.env.get("XONSH_INTERACTIVE"):
+        return
 
     state = {"dir": None, "error": None}
 
     def visible(text):
-        # The bytes of text, each control character as ^X (^[ for ESC, ^?
-        # for DEL), so that a report cannot move the cursor or change the
-        # terminal.
+        # The bytes of text, each C0 control character as ^X (^[ for ESC,
+        # ^? for DEL) and each C1 control (U+0080 to U+009F) as U+FFFD, so
+        # that a report cannot move the cursor or change the terminal.
         out = bytearray()
+        lead = False
         for b in text:
+            if lead:
+                lead = False
+                if 0x80 <= b <= 0x9F:
+                    out += "\ufffd".encode()
+                    continue
+                out.append(0xC2)
             if b == 127:
                 out += b"^?"
             elif b < 32:
                 out += bytes((ord("^"), b + 64))
+            elif b == 0xC2:
+                lead = True
             else:
                 out.append(b)
+        if lead:
+            out.append(0xC2)
         return bytes(out)
 
     def env():
@@ -77,17 +95,20 @@ def _rilk_install():
         except Exception:
             pass
 
-    # Shows the picker on the terminal and changes to the chosen directory.
-    # sh runs rilk as a job of its own with the stop signal ignored, so that
-    # the picker's Ctrl-Z does nothing. The user's own cancel (Ctrl-C,
-    # Ctrl-D) returns 1 without a word; any other failure prints the report
-    # and returns rilk's status.
+    # Shows the picker on the terminal and changes to the chosen directory,
+    # with xonsh's own cd, whatever the user's cd alias. sh runs rilk as a
+    # job of its own with the stop signal ignored, so that the picker's
+    # Ctrl-Z does nothing; it starts in "/", so that a working directory
+    # that has been removed gives it nothing to complain about. The user's
+    # own cancel (Ctrl-C, Ctrl-D) returns 1 without a word; any other
+    # failure prints the report and returns rilk's status.
     def jump(args=None, stdin=None):
         try:
             p = subprocess.run(
-                ["sh", "-c", 'set -m; trap "" TSTP; rilk'],
+                ["sh", "-c", 'set -m; trap "" TSTP; exec rilk'],
                 stderr=subprocess.PIPE,
                 env=env(),
+                cwd="/",
             )
         except OSError as e:
             os.write(2, ("rilk: " + e.strerror.lower() + "\n").encode())
@@ -95,42 +116,46 @@ def _rilk_install():
         out = p.stderr
         if p.returncode == 0:
             # The result line is the directory and exactly one newline. A
-            # relative name is taken from here, not from CDPATH. xonsh
-            # itself fails in a directory whose name is not UTF-8 (its
-            # prompt and title cannot be written), so the jump refuses
-            # such a name with a report and status 2.
-            try:
-                out[:-1].decode("utf-8")
-            except UnicodeDecodeError:
-                os.write(
-                    2,
-                    b"rilk: xonsh cannot work in "
-                    + visible(out[:-1])
-                    + b": the name is not UTF-8\n",
-                )
-                return 2
+            # relative name is taken from here, not from CDPATH.
             dir = os.fsdecode(out[:-1])
             if not dir.startswith("/"):
                 dir = "./" + dir
-            result = XSH.aliases["cd"]([dir])
+            result = xonsh_cd([dir])
             if not isinstance(result, tuple):
                 return 0
             if result[1]:
-                os.write(2, os.fsencode(result[1]))
+                message = os.fsencode(result[1])
+                os.write(2, visible(message.rstrip(b"\n")) + b"\n")
             return result[2]
         if out in (b"panic: ^C\n", b"panic: ^D\n"):
             return 1
         os.write(2, out)
         return p.returncode
 
+    # The jump command is a plain name, one line, that is not one of this
+    # file's, nor a Python keyword or builtin, nor an alias of xonsh's (the
+    # jump command of an earlier sourcing aside), nor a command the file
+    # runs.
+    def usable(name):
+        if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_-]*", name):
+            return False
+        if name.startswith("_rilk") or name.startswith("__rilk"):
+            return False
+        if name in ("rilk", "sh") or keyword.iskeyword(name):
+            return False
+        if name == getattr(builtins, "_rilk_jump_name", None):
+            return True
+        return name not in XSH.aliases and not hasattr(builtins, name)
+
     name = XSH.env.get("RILK_JUMP", "rj")
-    if re.fullmatch(r"[A-Za-z_][A-Za-z0-9_-]*", name):
+    if isinstance(name, str) and usable(name):
         XSH.aliases[name] = jump
+        builtins._rilk_jump_name = name
     else:
         os.write(
             2,
             b"rilk: RILK_JUMP is not a usable command name: "
-            + visible(os.fsencode(name))
+            + visible(os.fsencode(str(name)))
             + b"\n",
         )
 

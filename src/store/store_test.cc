@@ -26,16 +26,9 @@ namespace {
 using test::readFile;
 using test::SqlFile;
 using test::TempDir;
+using test::utcNow;
 using test::writeFile;
 
-std::string utcNow() {
-  time_t now = ::time(nullptr);
-  tm utc;
-  ::gmtime_r(&now, &utc);
-  char text[32];
-  ::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
-  return text;
-}
 
 // The handles' busy timeout: a unit test that meets a lock waits no longer.
 constexpr int kBusyMs = 50;

@@ -19,6 +19,7 @@
 #   cdpath       0 when cd does not search CDPATH
 #   cannot_hold  labels of names (see the table below) the shell cannot hold
 #   line_back    the command back to the previous directory, empty if none
+#   cancel_status  the status of the jump command after a cancel (1)
 # and defines:
 #   write_rc FORM  writes the start-up file for FORM (plain, hostile or
 #                  failing) and sets cmd, the command that starts the shell.
@@ -51,7 +52,7 @@ source "$here/lib.sh"
 label=$adapter
 pane_opts=(-J -S -)
 
-pushd=0 autocd=0 cdpath=1 cannot_hold=() line_back="cd -"
+pushd=0 autocd=0 cdpath=1 cannot_hold=() line_back="cd -" cancel_status=1
 line_jump() { echo "$1"; }
 line_wrap() { echo "$1"; }
 line_cancel_hostile() { echo "$1"; }
@@ -89,8 +90,10 @@ start() {
   wait_prompt
 }
 
+# stop: ends the shell and everything it started, and checks that they
+# have gone.
 stop() {
-  tmux -S "$sock" kill-server 2>/dev/null || true
+  end_panes || exit 1
 }
 
 # Waits for the next prompt and sets status and dir from the user's hook.
@@ -280,14 +283,15 @@ for l in "${labels[@]}"; do
   fi
 done
 
-# Ctrl-C and Ctrl-D in the picker: no change, no word, status 1.
+# Ctrl-C and Ctrl-D in the picker: no change, no word, status 1 (or the
+# adapter's).
 seed "$t/names/two words"
 go "$t/work"
 for key in C-c C-d; do
   jump
   keys "$key"
   wait_prompt
-  [[ $status == 1 ]] || fail "$key: the jump returned $status"
+  [[ $status == "$cancel_status" ]] || fail "$key: the jump returned $status"
   [[ $dir == "$t/work" ]] || fail "$key: the shell went to $dir"
   [[ $(screen) != *panic* ]] || fail "$key: the jump printed a report"
 done
@@ -334,7 +338,7 @@ jump_name=$(line_cancel_hostile cdr)
 jump
 keys C-c
 wait_prompt
-[[ $status == 1 && $dir == "$t/names/${hard[glob]}" ]] ||
+[[ $status == "$cancel_status" && $dir == "$t/names/${hard[glob]}" ]] ||
   fail "hostile rc: cancel returned $status in '$dir'"
 if declare -F check_hostile >/dev/null; then check_hostile; fi
 stop

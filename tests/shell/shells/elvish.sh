@@ -3,6 +3,8 @@
 # in edit:before-readline. No cd -, pushd, autocd or CDPATH.
 shell=elvish
 line_fail='e:false'
+# A cancel returns quietly: no exception.
+cancel_status=0
 line_back=
 cdpath=0
 cannot_hold=()

@@ -1,17 +1,18 @@
 # xonsh: the status of the last command comes from on_postcommand, and the
-# marker is written from on_pre_prompt. xonsh fails in a directory whose
-# name is not UTF-8.
+# marker is written from on_pre_prompt. xonsh's default title shows the
+# directory and fails when its name is not UTF-8: the rc sets one without.
 shell=xonsh
 line_fail='false'
 pushd=1
 autocd=1
-cannot_hold=(ff)
+cannot_hold=()
 
 write_rc() {
   local form=$1
   {
     echo '$PROMPT = "$ "'
     echo '$RIGHT_PROMPT = ""'
+    echo '$TITLE = "xonsh"'
     echo '$AUTO_CD = True'
     echo '$XONSH_SHOW_TRACEBACK = True'
     echo '_s = [0]'
