@@ -130,6 +130,68 @@ extern rilk [
   -h # print the usage text
 ]
 
+# Key binding ----------------------------------------------------------------
+#
+# Opt-in: with $env.RILK_KEY set before the source line, that key shows the
+# picker below the command line, in emacs keys and in both vi modes. The
+# key is a record as the keybindings take it, {modifier: alt, keycode:
+# char_m} (Alt-m, the key bound when RILK_KEY is empty). After a jump the
+# hooks run and the prompt is drawn again in place, in the new directory,
+# with the command line and the cursor as they were; a cancel leaves the
+# screen as it was.
+def --env __rilk_key [] {
+  let status = $env.LAST_EXIT_CODE?
+  # The line editor draws the prompt again from the line of the cursor, so
+  # the lines of the prompt above it are cleared too.
+  let above = (try {
+    let prompt = $env.PROMPT_COMMAND? | default ''
+    let text = (if ($prompt | describe) == closure { do $prompt } else { $prompt })
+    ($text | into string | split row "\n" | length) - 1
+  } catch { 0 })
+  # The picker starts on the line below the cursor.
+  print -n "\n"
+  let rc = (__rilk_pick)
+  if $rc == 0 {
+    try { cd $env.__rilk_dir }
+    hide-env -i __rilk_dir
+  }
+  if $rc == 0 or $rc == 1 {
+    # The picker leaves the cursor on the second line of its area: clear
+    # the area, and the prompt, from the first line of the prompt.
+    print -n ("\e[1A\e[J\e[1A" + (if $above > 0 { $"\e[($above)A" } else { '' }) + "\r\e[J")
+  }
+  # nushell sets $env.LAST_EXIT_CODE from the status of the key's command:
+  # the status it had is given back by a command that ends with it.
+  if $status != null and $status != 0 { ^sh -c 'exit "$1"' sh $status }
+}
+
+# The key as a record of two plain words, or nothing (with a message).
+def __rilk_key_setting [] {
+  let key = $env.RILK_KEY
+  if ($key | is-empty) { return {modifier: alt, keycode: char_m} }
+  let word = '^[a-z0-9_]+$'
+  if ($key | describe) =~ '^record' and ($key.modifier? | describe) == string and ($key.keycode? | describe) == string and $key.modifier =~ $word and $key.keycode =~ $word {
+    return {modifier: $key.modifier, keycode: $key.keycode}
+  }
+  print -e $"rilk: RILK_KEY is not a key as the keybindings take it, {modifier: alt, keycode: char_m}: (__rilk_visible ($key | to nuon))"
+  null
+}
+
+if $nu.is-interactive and ($env.RILK_KEY? != null) {
+  let key = (__rilk_key_setting)
+  if $key != null {
+    # Named by its key: sourcing again binds that key once, another key too.
+    let name = $"rilk_($key.modifier)_($key.keycode)"
+    $env.config.keybindings = ($env.config.keybindings | where name != $name | append {
+      name: $name
+      modifier: $key.modifier
+      keycode: $key.keycode
+      mode: [emacs vi_insert vi_normal]
+      event: {send: executehostcommand, cmd: '__rilk_key'}
+    })
+  }
+}
+
 if $nu.is-interactive {
   # The hook goes after the user's own, in place of the one that an earlier
   # source of this file put there.

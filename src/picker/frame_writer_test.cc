@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "screen.h"
+
 namespace rilk {
 namespace {
 
@@ -12,16 +14,7 @@ namespace {
 const std::string kFlush = "<flush>";
 const std::string kRestart = "<restart>";
 
-const std::string CL = "\x1b[2K\r";
-const std::string UP = "\x1b[1A";
-const std::string DN = "\x1b[1B";
-const std::string NL = "\n";
-
-std::string times(int n, const std::string& s) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+using namespace test::screen;
 
 struct Case {
   const char* name;

@@ -1,3 +1,6 @@
+// Where the picker sits among the layers, and the path of one key through
+// it: docs/architecture.md.
+//
 // pick shows a list of entries under a label on the terminal, lets the user
 // move a highlight with the keys and returns the entry the user confirms.
 //

@@ -7,25 +7,13 @@
 #include <vector>
 
 #include "picker/display.h"
+#include "screen.h"
 #include "terminal/console.h"
 
 namespace rilk {
 namespace {
 
-const std::string CL = "\x1b[2K\r";
-const std::string UP = "\x1b[1A";
-const std::string DN = "\x1b[1B";
-const std::string NL = "\n";
-const std::string kHelp =
-    "\x1b[2mUse the arrow keys to navigate:\x1b[0m \x1b[2m↓\x1b[0m "
-    "\x1b[2m↑\x1b[0m \x1b[2m→\x1b[0m \x1b[2m←\x1b[0m ";
-const std::string kLabel = "\x1b[34m?\x1b[0m Pick a directory: ";
-
-std::string times(int n, const std::string& s) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+using namespace test::screen;
 
 // Stands in for the terminal: each read calls the key callback with 0, then
 // with its keys, and returns its result. Writes, reads and closes are logged

@@ -1,3 +1,6 @@
+// Where the console sits among the layers, and the path of one key through
+// it: docs/architecture.md.
+//
 // Console is the picker's only contact with the terminal. For the time of
 // each read() it puts standard input into raw mode, decodes key bytes, applies
 // its own action for each key to a one-line edit line and calls the key

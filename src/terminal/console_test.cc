@@ -16,11 +16,15 @@
 #include <vector>
 
 #include "io.h"
+#include "sandbox.h"
+#include "screen.h"
 #include "terminal/tty.h"
 
 namespace rilk {
 namespace {
 
+using test::screen::kHide;
+using test::screen::kShow;
 using Writes = std::vector<std::string>;
 using Codes = std::vector<KeyCode>;
 
@@ -74,11 +78,6 @@ class RecordingTty final : public Tty {
   std::vector<size_t>* writes_before_stop_;
 };
 
-bool sameMode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
-         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
 
 std::string joined(const Writes& writes) {
   std::string all;
@@ -247,8 +246,8 @@ TEST_F(ConsoleTest, RawModeForEachReadAndTheModeBackAfterward) {
     EXPECT_EQ(raw.c_cc[VMIN], 1);
     EXPECT_EQ(raw.c_cc[VTIME], 0);
   }
-  for (const termios& t : after_read) EXPECT_TRUE(sameMode(t, before_));
-  EXPECT_TRUE(sameMode(after_close, before_));
+  for (const termios& t : after_read) EXPECT_TRUE(test::sameAttributes(t, before_));
+  EXPECT_TRUE(test::sameAttributes(after_close, before_));
 }
 
 // What each key writes, from the read start to the end of the read, with a
@@ -342,7 +341,7 @@ TEST_F(ConsoleTest, EachKeyWritesItsPieces) {
     EXPECT_EQ(codes_, codes);
     EXPECT_EQ(result.text, "");
     EXPECT_EQ(result.error.text(), c.error);
-    EXPECT_TRUE(sameMode(mode(), before_));
+    EXPECT_TRUE(test::sameAttributes(mode(), before_));
     (void)screen();
   }
 }
@@ -399,7 +398,7 @@ TEST_F(ConsoleTest, CloseTwice) {
   EXPECT_TRUE(first.ok());
   EXPECT_TRUE(second.ok());
   EXPECT_EQ(writes_, Writes{kE1});
-  EXPECT_TRUE(sameMode(mode(), before_));
+  EXPECT_TRUE(test::sameAttributes(mode(), before_));
 }
 
 // The width changes at the signal and governs the next erase sequence and
@@ -437,7 +436,7 @@ TEST_F(ConsoleTest, SuspendLeavesRawModeForTheStop) {
     result = console->read();
   });
   ASSERT_EQ(stops_.size(), 1u);
-  EXPECT_TRUE(sameMode(stops_[0], before_));
+  EXPECT_TRUE(test::sameAttributes(stops_[0], before_));
   EXPECT_EQ(writes_, (Writes{kE1, kSpaceBack, kE1, kSpaceBack, kE1, kSpaceBack,
                              kE1, kSpaceBack, kE1, kSpaceBack, kE1}));
   EXPECT_EQ(codes_, (Codes{0, key::kSuspend, key::kEnter}));
@@ -447,7 +446,6 @@ TEST_F(ConsoleTest, SuspendLeavesRawModeForTheStop) {
 // With the cursor hidden, the stop gets it shown and the continuation hides
 // it again, each in a write of its own, around raw mode.
 TEST_F(ConsoleTest, SuspendWithTheCursorHiddenShowsItForTheStop) {
-  const std::string kHide = "\x1b[?25l", kShow = "\x1b[?25h";
   onPty([&] {
     auto console = openConsole();
     console->hideCursor();
@@ -456,7 +454,7 @@ TEST_F(ConsoleTest, SuspendWithTheCursorHiddenShowsItForTheStop) {
     console->showCursor();
   });
   ASSERT_EQ(stops_.size(), 1u);
-  EXPECT_TRUE(sameMode(stops_[0], before_));
+  EXPECT_TRUE(test::sameAttributes(stops_[0], before_));
   EXPECT_EQ(writes_, (Writes{kHide, kE1, kSpaceBack, kE1, kShow, kHide,
                              kSpaceBack, kE1, kSpaceBack, kE1, kSpaceBack, kE1,
                              kSpaceBack, kShow, kE1}));
@@ -507,7 +505,7 @@ TEST_F(ConsoleTest, FatalSignalGivesTheTerminalBack) {
     EXPECT_EQ(raw_then, c.in_read);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), c.sig);
-    EXPECT_TRUE(sameMode(mode(), before_));
+    EXPECT_TRUE(test::sameAttributes(mode(), before_));
     const std::string shown = screen();
     EXPECT_TRUE(shown.ends_with("\x1b[?25h")) << testing::PrintToString(shown);
   }

@@ -12,33 +12,20 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "child.h"
 #include "sandbox.h"
+#include "screen.h"
 
 namespace rilk::test {
 namespace {
 
-const std::string CL = "\x1b[2K\r";
-const std::string UP = "\x1b[1A";
-const std::string DN = "\x1b[1B";
-const std::string NL = "\n";
-const std::string kHide = "\x1b[?25l";
-const std::string kShow = "\x1b[?25h";
-const std::string kHelp =
-    "\x1b[2mUse the arrow keys to navigate:\x1b[0m \x1b[2m↓\x1b[0m "
-    "\x1b[2m↑\x1b[0m \x1b[2m→\x1b[0m \x1b[2m←\x1b[0m ";
-const std::string kLabel = "\x1b[34m?\x1b[0m Pick a directory: ";
+using namespace screen;
 const std::string kDown = "\x1b[B";
-
-std::string times(int n, const std::string& s) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
 
 std::string activeRow(const std::string& marker, const std::string& entry) {
   return marker + " \x1b[1m▸\x1b[0m \x1b[4m" + entry + "\x1b[0m";
@@ -82,6 +69,23 @@ bool endsWithin(pid_t pid, int timeout_ms) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+// Waits, for at most five seconds, until `pid` sleeps (state S in
+// /proc/PID/stat). Once its frame is on the screen, the picker sleeps only
+// in its read of the keys; a stop that came a moment earlier, between
+// drawing and reading, would go unnoticed until the next key.
+bool awaitSleeping(pid_t pid) {
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (int i = 0; i < 1000; ++i) {
+    std::optional<std::string> text = readFile(stat);
+    const size_t end = text ? text->rfind(')') : std::string::npos;
+    if (end != std::string::npos && text->compare(end, 3, ") S") == 0) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 // Runs a command and returns its standard output. With `capture` false the
@@ -655,6 +659,64 @@ TEST_F(PickModeTest, StoppedPickerGivesTheTerminalBack) {
     EXPECT_NE(session.screen().find("ended 0", hidden), std::string::npos);
     EXPECT_EQ(session.err(), "/p2\n");
   }
+}
+
+// Stopped from outside, continued, and stopped again: the handler that gave
+// the terminal back the first time is in place for the second.
+TEST_F(PickModeTest, SecondStopGivesTheTerminalBackAgain) {
+  const std::string kTwice =
+      "set -m; \"$0\"; echo \"stopped $?\"; read line; fg; "
+      "echo \"again $?\"; read line; fg; echo \"ended $?\"";
+  seedSeven();
+  PtySession session(sandbox_, {}, {"sh", "-c", kTwice, RILK_BINARY});
+  ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+  for (const std::string stopped : {"stopped ", "again "}) {
+    SCOPED_TRACE(stopped);
+    const size_t before_stop = session.screen().size();
+    ASSERT_TRUE(awaitSleeping(session.foreground()));
+    ASSERT_EQ(::kill(-session.foreground(), SIGTSTP), 0);
+    ASSERT_TRUE(session.waitFor(stopped + std::to_string(128 + SIGTSTP),
+                                before_stop))
+        << session.screen();
+    EXPECT_TRUE(sameAttributes(session.attributes(), freshAttributes()));
+    EXPECT_NE(session.screen().find(kShow, before_stop), std::string::npos);
+
+    const size_t before_fg = session.screen().size();
+    session.send("\n");
+    ASSERT_TRUE(session.waitFor(kHide, before_fg)) << session.screen();
+    ASSERT_TRUE(session.waitFor("/p5", before_fg)) << session.screen();
+  }
+  session.send(kDown + "\r");
+  EXPECT_EQ(session.wait(), 0);
+  EXPECT_NE(session.screen().find("ended 0"), std::string::npos);
+  EXPECT_EQ(session.err(), "/p2\n");
+}
+
+// With the stop signal ignored, as the shell files run rilk, neither
+// Ctrl-Z nor a SIGTSTP from outside stops it: the picker goes on with the
+// keys, and Ctrl-Z only redraws its line.
+TEST_F(PickModeTest, IgnoredStopSignalStaysIgnored) {
+  seedSeven();
+  // Under job control, as in an interactive shell: a stop that is not
+  // ignored would stop the job, and the shell would report it.
+  PtySession session(
+      sandbox_, {},
+      {"sh", "-c", "set -m; trap '' TSTP; \"$0\"; echo \"ended $?\"",
+       RILK_BINARY});
+  ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+  const size_t before_key = session.screen().size();
+  session.send("\x1a");
+  ASSERT_TRUE(session.waitFor(kHide, before_key)) << session.screen();
+  ASSERT_EQ(::kill(-session.foreground(), SIGTSTP), 0);
+  const size_t before_down = session.screen().size();
+  session.send(kDown);
+  ASSERT_TRUE(session.waitFor(activeRow(" ", "/p2"), before_down))
+      << session.screen();
+  session.send("\r");
+  EXPECT_EQ(session.wait(), 0);
+  EXPECT_NE(session.screen().find("ended 0"), std::string::npos)
+      << session.screen();
+  EXPECT_EQ(session.err(), "/p2\n");
 }
 
 }  // namespace

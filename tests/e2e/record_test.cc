@@ -59,14 +59,6 @@ void expectPanic(const RunResult& r, const std::string& text) {
   EXPECT_EQ(r.out, "");
 }
 
-std::string utcNow() {
-  char buf[32];
-  time_t now = ::time(nullptr);
-  struct tm tm;
-  ::gmtime_r(&now, &tm);
-  ::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
 
 TEST_F(RecordTest, FirstRunCreatesTheSchemaAndRecordsSilently) {
   std::string dir = sandbox_.makeDir("work/project");

@@ -7,7 +7,16 @@
 // The model runs the bytes through the program's own key decoder and
 // picker state, and follows the console's rules for the keys that end a
 // read (and the history search, which keeps Ctrl-C and Ctrl-D from doing
-// so).
+// so), written out again here rather than shared with the console.
+//
+// Its limit: the decoder and the picker state are the code under test as
+// well as the oracle, so a fault in them that the model shares passes here
+// unseen. What this test does catch is the rest of the way: bytes that the
+// console splits, drops or reorders on their way to the decoder, a read
+// that ends on the wrong key or not at all, a result line for another
+// entry than the keys chose, and a terminal not given back. The decoder is
+// held to its table by keys_test.cc and the keys fuzz target, the picker
+// state to its moves by picker_test.cc.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -29,6 +38,7 @@
 
 #include "picker/picker.h"
 #include "sandbox.h"
+#include "screen.h"
 #include "terminal/keys.h"
 
 namespace rilk::test {
@@ -36,8 +46,8 @@ namespace {
 
 constexpr int kStreams = 200;
 constexpr int kThreads = 4;
-const std::string kShow = "\x1b[?25h";
-const std::string kHide = "\x1b[?25l";
+using screen::kHide;
+using screen::kShow;
 
 // The ways a stream ends. "x" first completes a pending escape or UTF-8
 // sequence. Then Return; or Ctrl-C, which leaves a history search or ends
@@ -50,7 +60,8 @@ struct Expected {
   std::string err;
 };
 
-// Whether the console keeps its history search on after the key.
+// Whether the console keeps its history search on after the key: the
+// console's rule, copied on purpose so that a change to it fails here.
 bool keepsSearch(KeyCode code) {
   return isCharacterKey(code) || code == key::kBackspace ||
          code == key::kDelete || code == key::kSearchBackward ||

@@ -20,9 +20,23 @@ src=$(cd "$3" && pwd)
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 label=$sh_name
-need "$sh_name" tmux unshare sqlite3 od
+prog=$sh_name
+if [[ $sh_name == nushell ]]; then
+  prog=nu
+  find_nu
+fi
+need "$prog" tmux unshare sqlite3 od
 need_userns
-sh_path=$(command -v "$sh_name")
+sh_path=$(command -v "$prog")
+# The prompt hooks that a cancel runs: none, but nushell runs them after
+# every command a key runs.
+cancel_hooks=0
+# failing WORD: a command line whose status is 1.
+failing() { echo "test $1 = x"; }
+# The keymaps the key is bound in.
+modes=(emacs vi)
+# The keys that empty the command line.
+kill_line=(C-e C-u)
 
 make_scratch
 make_sandbox
@@ -33,7 +47,8 @@ write_passwd "$t/home"
 # (`one` switches to "DIR $ ", `two` to "[DIR]" over "> "), switches to
 # emacs and vi keys, hostile options where the shell has them, and a prompt
 # hook of the user's own that writes, for prompt number N, p/N.s (the last
-# status), p/N.d (the working directory) and last p/N.ok.
+# status), p/N.d (the working directory) and last p/N.ok. `keypad` turns
+# on application cursor mode, as Debian's zsh does while it edits a line.
 case $sh_name in
   bash)
     cat >"$t/bashrc" <<'EOF'
@@ -126,6 +141,64 @@ EOF
     cmd=("$sh_path" --no-config -i -C "source $t/rc.fish")
     history_cmd='history --reverse >$T/history'
     other_key='set -g RILK_KEY \ej; source $SRC/shell/rilk.fish'
+    ;;
+  nushell)
+    cat >"$t/config.nu" <<EOF
+\$env.config.show_banner = false
+def --env one [] { \$env.PROMPT_COMMAND = {|| \$"(\$env.PWD) \$ " } }
+def --env two [] { \$env.PROMPT_COMMAND = {|| \$"[(\$env.PWD)]\\n> " } }
+def --env emacs-keys [] { \$env.config.edit_mode = 'emacs' }
+def --env vi-keys [] { \$env.config.edit_mode = 'vi' }
+def keypad [] { print -n "\\e[?1h" }
+\$env.PROMPT_COMMAND_RIGHT = ''
+\$env.PROMPT_INDICATOR = ''
+\$env.PROMPT_INDICATOR_VI_INSERT = ''
+\$env.PROMPT_INDICATOR_VI_NORMAL = ''
+one
+\$env.__n = 0
+\$env.config.hooks.pre_prompt = [{||
+  \$env.__n += 1
+  \$"(\$env.LAST_EXIT_CODE)" | save -f \$"(\$env.T)/p/(\$env.__n).s"
+  \$env.PWD | save -f \$"(\$env.T)/p/(\$env.__n).d"
+  '' | save -f \$"(\$env.T)/p/(\$env.__n).ok"
+}]
+\$env.RILK_KEY = {modifier: alt, keycode: char_m}
+source '$src/shell/rilk.nu'
+EOF
+    cmd=("$sh_path" --config "$t/config.nu" --env-config /dev/null)
+    history_cmd='history | get command | to text | save -f $"($env.T)/history"'
+    other_key="\$env.RILK_KEY = {modifier: alt, keycode: char_j}; source '$src/shell/rilk.nu'"
+    cancel_hooks=1
+    failing() { echo "^test $1 '=' x"; }
+    ;;
+  elvish)
+    # elvish has no exit status: its stand-in is $__s, which `failing` sets
+    # and the marker writes. No vi keys.
+    mkdir -p "$t/envhome/.config/elvish"
+    cat >"$t/envhome/.config/elvish/rc.elv" <<'EOF'
+fn one { set edit:prompt = { put $pwd' $ ' } }
+fn two { set edit:prompt = { put '['$pwd"]\n> " } }
+fn emacs-keys { }
+fn keypad { print "\e[?1h" }
+set edit:rprompt = { }
+one
+var __s = 0
+var __n = 0
+set edit:before-readline = [$@edit:before-readline {
+  set __n = (+ $__n 1)
+  print $__s > $E:T/p/$__n.s
+  print $pwd > $E:T/p/$__n.d
+  print > $E:T/p/$__n.ok
+}]
+set E:RILK_KEY = Alt-m
+eval (slurp < $E:SRC/shell/rilk.elv)
+EOF
+    cmd=("$sh_path")
+    history_cmd='each {|e| echo $e[cmd] } [(edit:command-history)] > $E:T/history'
+    other_key='set E:RILK_KEY = Alt-j; eval (slurp < $E:SRC/shell/rilk.elv)'
+    failing() { echo "set __s = 1 # $1"; }
+    modes=(emacs)
+    kill_line=(End C-u)
     ;;
   *) fail "unknown shell" ;;
 esac
@@ -269,7 +342,7 @@ key_case() {
   keys -R
   tmux -S "$sock" clear-history -t t
   [[ $place == top ]] || run "seq 60"
-  run "test case$n = x"
+  run "$(failing "case$n")"
   before=$(render "$style" "$t/work/from" "$text")
   type_text "$text"
   left=0
@@ -298,6 +371,11 @@ key_case() {
       settle "$before" "$left" "$what, after the cancel"
     fi
     to=$t/work/from
+    if ((cancel_hooks)); then
+      wait_prompt
+      [[ $dir == "$t/work/from" && $status == 1 ]] ||
+        fail "$what: after the cancel the prompt hook saw '$dir', status $status"
+    fi
   else
     # Ctrl-Z does nothing in the picker.
     keys C-z Down Enter
@@ -324,14 +402,14 @@ key_case() {
   # The kept line runs as it stands, from the prompt it was kept in.
   run ""
   hooks=$((prompt - shown - 1))
-  [[ $outcome == jump ]] && want_hooks=1 || want_hooks=0
+  [[ $outcome == jump ]] && want_hooks=1 || want_hooks=$cancel_hooks
   ((hooks == want_hooks)) ||
     fail "$what: prompt hooks ran $hooks times"
   [[ $dir == "$to" ]] || fail "$what: the line ran in '$dir'"
   [[ -z $text ]] || history+=("$text")
 }
 
-for mode in emacs vi; do
+for mode in "${modes[@]}"; do
   for style in one two; do
     for outcome in jump cancel; do
       for text in "" "echo half"; do
@@ -356,7 +434,7 @@ run one
 run "cd '$t/work/from'"
 keys -R
 tmux -S "$sock" clear-history -t t
-run "test failing = x"
+run "$(failing failing)"
 type_text "echo kept"
 keys Left Left
 prompt_line=$(render one "$t/work/from" "echo kept")
@@ -366,11 +444,15 @@ keys M-m
 report="panic: unable to open database file: no such file or directory"
 wait_screen "$(layout "$prompt_line"$'\n'"$report"$'\n'"$prompt_line" 2)" \
   "failing rilk"
+if ((cancel_hooks)); then
+  wait_prompt
+  [[ $status == 1 ]] || fail "failing rilk: the prompt hook saw status $status"
+fi
 mv "$t/gone" "$t/home"
-keys C-e C-u
+keys "${kill_line[@]}"
 
 # In application cursor mode tmux sends the arrows as ESC O A to ESC O D.
-if [[ $sh_name == zsh ]]; then
+if [[ $sh_name != bash && $sh_name != fish ]]; then
   run keypad
   run "cd '$t/work/from'"
   sqlite3 -cmd '.timeout 5000' "$db" "DELETE FROM dirs; INSERT INTO dirs VALUES
@@ -378,6 +460,7 @@ if [[ $sh_name == zsh ]]; then
     ('$t/work/other', '2999-01-01 00:00:03'),
     ('$t/work/from', '2999-01-01 00:00:02'),
     ('$t/work/to', '2999-01-01 00:00:01');"
+  settle "$(render one "$t/work/from" "")" 0 "keypad mode, before the key"
   keys M-m
   poll 100 eval '[[ $(pane_text) == *"Pick a directory"* ]]' ||
     fail "keypad mode: no picker"
@@ -401,6 +484,10 @@ want=$(printf '%s\n' "${history[@]}")
 # fish keeps one copy of a repeated line, the latest; bash and zsh keep all.
 if [[ $sh_name == fish ]]; then
   want=$(printf '%s\n' "${history[@]}" | tac | awk '!seen[$0]++' | tac)
+fi
+# nushell keeps one copy of a line repeated at once.
+if [[ $sh_name == nushell ]]; then
+  want=$(printf '%s\n' "${history[@]}" | uniq)
 fi
 [[ $got == "$want" ]] || fail "history is
 $got

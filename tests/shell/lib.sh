@@ -34,8 +34,8 @@ need_userns() {
 }
 
 # make_scratch: sets t to a new temporary directory, by its physical path,
-# and sock to the socket of the test's tmux server; the server and the
-# directory go at exit. tmux.conf keeps a pane open after its program ends,
+# and sock to the socket of the test's tmux server; the server, every
+# process started in its panes, and the directory go at exit. tmux.conf keeps a pane open after its program ends,
 # so that a failure can still show it, and runs a pane's command line with
 # sh, not with the user's login shell (which may be nologin).
 make_scratch() {
@@ -48,11 +48,52 @@ make_scratch() {
 }
 
 cleanup() {
-  tmux -S "$sock" kill-server 2>/dev/null || true
+  local status=$?
+  end_panes || status=1
   # A shell going down may still write its history into the home while the
   # first removal runs; the second one takes what it wrote.
   rm -rf "$t" 2>/dev/null || { sleep 0.5; rm -rf "$t"; }
+  exit "$status"
 }
+
+# The sessions of the panes started so far: tmux starts each pane's
+# program as the leader of a session of its own, and everything the test
+# started in a pane (the shell, rilk, the subshells) stays in it.
+pane_sessions=()
+
+# pane_processes: the processes, but zombies, still in the panes' sessions,
+# "PID STATE" a line.
+pane_processes() {
+  local stat line rest fields
+  ((${#pane_sessions[@]} > 0)) || return 0
+  local sessions=" ${pane_sessions[*]} "
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2>/dev/null <"$stat" || continue
+    # After the command's name, in parentheses: state, parent, group,
+    # session.
+    rest=${line##*) }
+    read -ra fields <<<"$rest"
+    [[ ${fields[0]} != Z && $sessions == *" ${fields[3]} "* ]] || continue
+    stat=${stat#/proc/}
+    echo "${stat%/stat} ${fields[0]}"
+  done
+}
+
+# end_panes: ends the tmux server, then every process still in its panes'
+# sessions (a shell that ignores the hang-up, a stopped job); fails, with
+# what is left, when one of them would not go.
+end_panes() {
+  tmux -S "$sock" kill-server 2>/dev/null || true
+  poll 20 no_pane_processes && return 0
+  local pid state
+  while read -r pid state; do
+    kill -KILL "$pid" 2>/dev/null || true
+  done < <(pane_processes)
+  poll 40 no_pane_processes && return 0
+  echo "FAIL ($label): processes left running: $(pane_processes | tr '\n' ' ')" >&2
+  return 1
+}
+no_pane_processes() { [[ -z $(pane_processes) ]]; }
 
 # pane_text: the text of the test's pane.
 pane_text() {
@@ -74,6 +115,7 @@ fail() {
 new_pane() {
   tmux -S "$sock" -f "$t/tmux.conf" new-session -d -s t -x "$1" -y "$2" \
     "${@:3}"
+  pane_sessions+=("$(tmux -S "$sock" display -p -t t '#{pane_pid}')")
 }
 
 keys() {

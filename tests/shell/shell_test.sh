@@ -107,8 +107,10 @@ start() {
   wait_prompt
 }
 
+# stop: ends the shell and everything it started, and checks that they
+# have gone.
 stop() {
-  tmux -S "$sock" kill-server 2>/dev/null || true
+  end_panes || exit 1
 }
 
 # Waits for the next prompt and sets status and dir from the user's hook.

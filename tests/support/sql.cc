@@ -1,6 +1,7 @@
 #include "sql.h"
 
 #include <sqlite3.h>
+#include <time.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,15 @@ std::vector<std::string> query(const std::string& db_file,
 
 void execute(const std::string& db_file, const std::string& sql) {
   SqlFile(db_file).exec(sql);
+}
+
+std::string utcNow() {
+  time_t now = ::time(nullptr);
+  tm utc;
+  ::gmtime_r(&now, &utc);
+  char text[32];
+  ::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+  return text;
 }
 
 }  // namespace rilk::test

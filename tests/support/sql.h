@@ -36,6 +36,10 @@ std::vector<std::string> query(const std::string& db_file,
 // Runs statements on a connection of their own.
 void execute(const std::string& db_file, const std::string& sql);
 
+// The current UTC time as SQLite's datetime('now') writes it, to the
+// second: "YYYY-MM-DD HH:MM:SS".
+std::string utcNow();
+
 }  // namespace rilk::test
 
 #endif  // RILK_TESTS_SUPPORT_SQL_H_
