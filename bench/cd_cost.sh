@@ -10,7 +10,11 @@
 #
 # RILK defaults to build/gcc/rilk and N to 200. Shells that are not
 # installed are left out. The runs use the temporary home of
-# bench/home.sh, as bench/prompt_cost.sh does.
+# bench/home.sh, as bench/prompt_cost.sh does. The integration sets nothing
+# up in a shell that is not interactive, so each shell runs interactive,
+# its loop on standard input (elvish's REPL on a pseudo-terminal, through
+# script), its prompts and messages thrown away; both runs pay for that
+# alike.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 n=${2:-200}
@@ -29,7 +33,8 @@ tcsh='set prompt = "> "
 @SOURCE@'
 for ((i = 0; i < n; i += 2)); do tcsh+=$'\ncd $T/a\ncd $T/b'; done
 elvish='@SOURCE@
-for i [(range (/ $E:N 2))] { cd $E:T/a; cd $E:T/b }'
+for i [(range (/ $E:N 2))] { cd $E:T/a; cd $E:T/b }
+exit'
 xonsh='@SOURCE@
 for i in range(int($N) // 2):
     cd @($T + "/a")
@@ -38,7 +43,7 @@ for i in range(int($N) // 2):
 run() {  # run LABEL COMMAND...: the microseconds COMMAND takes in the home
   local start end
   start=$(date +%s%N)
-  in_home env T="$t" N="$n" PATH="$t/bin:/usr/bin:/bin" "${@:2}"
+  in_home env T="$t" N="$n" PATH="$t/bin:/usr/bin:/bin" ENV=/dev/null "${@:2}" >/dev/null 2>&1
   end=$(date +%s%N)
   echo $(((end - start) / 1000))
 }
@@ -55,9 +60,14 @@ for sh in dash ksh93 mksh yash "busybox ash" tcsh elvish xonsh; do
   printf '%s\n' "${body/@SOURCE@/}" >"$t/plain.$ext"
   printf '%s\n' "${body/@SOURCE@/$src}" >"$t/hook.$ext"
   case $sh in
-    xonsh) plain=$(run "$sh" xonsh --no-rc "$t/plain.$ext") hook=$(run "$sh" xonsh --no-rc "$t/hook.$ext") ;;
+    xonsh) plain=$(run "$sh" xonsh --no-rc -i "$t/plain.$ext") hook=$(run "$sh" xonsh --no-rc -i "$t/hook.$ext") ;;
     tcsh) plain=$(run "$sh" tcsh -f "$t/plain.$ext") hook=$(run "$sh" tcsh -f "$t/hook.$ext") ;;
-    *) plain=$(run "$sh" $sh "$t/plain.$ext") hook=$(run "$sh" $sh "$t/hook.$ext") ;;
+    elvish)
+      plain=$(run "$sh" script -qec "elvish -norc" /dev/null <"$t/plain.$ext")
+      hook=$(run "$sh" script -qec "elvish -norc" /dev/null <"$t/hook.$ext")
+      ;;
+    yash) plain=$(run "$sh" yash --norcfile -i <"$t/plain.$ext") hook=$(run "$sh" yash --norcfile -i <"$t/hook.$ext") ;;
+    *) plain=$(run "$sh" $sh -i <"$t/plain.$ext") hook=$(run "$sh" $sh -i <"$t/hook.$ext") ;;
   esac
   awk -v s="${sh#busybox }" -v p="$plain" -v h="$hook" -v n="$n" \
     'BEGIN { printf "%-8s %9d us %9d us %9.2f ms\n", s, p, h, (h - p) / n / 1000 }'
