@@ -540,6 +540,23 @@ $(joined)"
   [[ ! -e $t/work/from/PWNEDK ]] || fail "RILK_KEY '$bad' ran its command"
 fi
 
+# zsh and fish: a RILK_KEY that begins with "-" is a key, not an option of
+# the binding command. The listing is asked for without typing the key.
+if [[ $sh_name == zsh || $sh_name == fish ]]; then
+  if [[ $sh_name == zsh ]]; then
+    run 'RILK_KEY=-s; source $SRC/shell/rilk.zsh'
+    run 'bindkey -M emacs -L | grep rilk-jump'
+    want='"-s" rilk-jump'
+  else
+    run 'set -g RILK_KEY -s; source $SRC/shell/rilk.fish'
+    run 'bind -M insert | grep __rilk_key'
+    want=' -s __rilk_key'
+  fi
+  poll 100 eval '[[ $(pane_text) == *"$want"* ]]' ||
+    fail "RILK_KEY=-s is not bound as a key:
+$(pane_text)"
+fi
+
 # History holds what was typed and run, and nothing of the jumps.
 typed=("${history[@]}")
 run "$history_cmd"
