@@ -119,3 +119,54 @@ try {
     }
   }'
 } catch { nop }
+
+# Key binding ----------------------------------------------------------------
+#
+# Opt-in: with E:RILK_KEY set before the eval line, to a key as elvish's
+# bindings name it (Alt-m, the key bound when RILK_KEY is empty), that key
+# shows the picker below the command line, in insert mode. After a jump the
+# after-chdir hooks (cd runs them) and the before-readline hooks run, and
+# the prompt is drawn again in place in the new directory, with the command
+# line and the cursor as they were. A cancel leaves the screen as it was; a
+# report of rilk stays on it, and the prompt comes below.
+if (and $interactive (has-env RILK_KEY)) {
+  var key = $E:RILK_KEY
+  if (eq $key '') { set key = Alt-m }
+  var pick-key = {
+    # The picker starts on the line below the cursor; its output goes to
+    # the terminal itself, not to the editor's notifications.
+    print "\n" > /dev/tty
+    var out = (e:sh -c 'trap "" TSTP; rilk 2>&1 >/dev/tty </dev/tty; printf "/%d" "$?"' 2>/dev/null | slurp)
+    var slash = (str:last-index $out /)
+    var rc = $out[(+ $slash 1)..]
+    set out = $out[..$slash]
+    var cancel = (or (eq $out "panic: ^C\n") (eq $out "panic: ^D\n"))
+    if (or (eq $rc 0) $cancel) {
+      # The picker leaves the cursor on the second line of its area: clear
+      # the area and go back to the line of the cursor, from which the
+      # editor draws its lines again.
+      print "\e[1A\e[J\e[1A\r" > /dev/tty
+    } else {
+      # The report stays; the prompt comes below it, as many lines down as
+      # the editor goes up to draw it.
+      print $out > /dev/tty
+      var lines = (count [(print ($edit:prompt) | from-lines)])
+      print (str:join "" [(repeat (- $lines 1) "\n")]) > /dev/tty
+      # The editor draws only what changed, unless told otherwise.
+      edit:redraw &full=$true
+    }
+    if (eq $rc 0) {
+      try {
+        cd (str:trim-suffix $out "\n")
+        for h $edit:before-readline { $h }
+      } catch e {
+        print (to-string $e[reason])"\n" > /dev/tty
+      }
+    }
+  }
+  try {
+    set edit:insert:binding[$key] = $pick-key
+  } catch {
+    print 'rilk: RILK_KEY is not a key as elvish names it, like Alt-m: '($visible $key)"\n" >&2
+  }
+}

@@ -124,15 +124,17 @@ TEST_F(StoreTest, SendsExactlyTheseStatements) {
   ASSERT_TRUE(create(db).ok());
   ASSERT_TRUE(dirInsert(db, "/a").ok());
   ASSERT_TRUE(dirList(db, kHome).error.ok());
+  const std::string kRecord =
+      "REPLACE INTO\n    dirs(dir, date)\n    VALUES(?, datetime('now'))";
+  const std::string kQuery =
+      "SELECT dir FROM\n     dirs ORDER BY date DESC, rowid DESC LIMIT 10";
   EXPECT_EQ(texts, (std::vector<std::string>{
                        "BEGIN IMMEDIATE",
                        "CREATE TABLE dirs\n    (dir text, date text)",
                        "CREATE UNIQUE INDEX\n    idx ON dirs (dir)",
                        "COMMIT",
-                       "REPLACE INTO\n    dirs(dir, date)\n    VALUES(?, "
-                       "datetime('now'))",
-                       "SELECT dir FROM\n     dirs ORDER BY date DESC, "
-                       "rowid DESC LIMIT 10",
+                       kRecord,
+                       kQuery,
                    }));
 
   // Only the recording statement stays prepared.

@@ -33,6 +33,10 @@ sh_path=$(command -v "$prog")
 cancel_hooks=0
 # failing WORD: a command line whose status is 1.
 failing() { echo "test $1 = x"; }
+# The keymaps the key is bound in.
+modes=(emacs vi)
+# The keys that empty the command line.
+kill_line=(C-e C-u)
 
 make_scratch
 make_sandbox
@@ -166,6 +170,35 @@ EOF
     other_key="\$env.RILK_KEY = {modifier: alt, keycode: char_j}; source '$src/shell/rilk.nu'"
     cancel_hooks=1
     failing() { echo "^test $1 '=' x"; }
+    ;;
+  elvish)
+    # elvish has no exit status: its stand-in is $__s, which `failing` sets
+    # and the marker writes. No vi keys.
+    mkdir -p "$t/envhome/.config/elvish"
+    cat >"$t/envhome/.config/elvish/rc.elv" <<'EOF'
+fn one { set edit:prompt = { put $pwd' $ ' } }
+fn two { set edit:prompt = { put '['$pwd"]\n> " } }
+fn emacs-keys { }
+fn keypad { print "\e[?1h" }
+set edit:rprompt = { }
+one
+var __s = 0
+var __n = 0
+set edit:before-readline = [$@edit:before-readline {
+  set __n = (+ $__n 1)
+  print $__s > $E:T/p/$__n.s
+  print $pwd > $E:T/p/$__n.d
+  print > $E:T/p/$__n.ok
+}]
+set E:RILK_KEY = Alt-m
+eval (slurp < $E:SRC/shell/rilk.elv)
+EOF
+    cmd=("$sh_path")
+    history_cmd='each {|e| echo $e[cmd] } [(edit:command-history)] > $E:T/history'
+    other_key='set E:RILK_KEY = Alt-j; eval (slurp < $E:SRC/shell/rilk.elv)'
+    failing() { echo "set __s = 1 # $1"; }
+    modes=(emacs)
+    kill_line=(End C-u)
     ;;
   *) fail "unknown shell" ;;
 esac
@@ -376,7 +409,7 @@ key_case() {
   [[ -z $text ]] || history+=("$text")
 }
 
-for mode in emacs vi; do
+for mode in "${modes[@]}"; do
   for style in one two; do
     for outcome in jump cancel; do
       for text in "" "echo half"; do
@@ -416,10 +449,10 @@ if ((cancel_hooks)); then
   [[ $status == 1 ]] || fail "failing rilk: the prompt hook saw status $status"
 fi
 mv "$t/gone" "$t/home"
-keys C-e C-u
+keys "${kill_line[@]}"
 
 # In application cursor mode tmux sends the arrows as ESC O A to ESC O D.
-if [[ $sh_name == zsh || $sh_name == nushell ]]; then
+if [[ $sh_name != bash && $sh_name != fish ]]; then
   run keypad
   run "cd '$t/work/from'"
   sqlite3 -cmd '.timeout 5000' "$db" "DELETE FROM dirs; INSERT INTO dirs VALUES
