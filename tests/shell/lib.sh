@@ -61,8 +61,8 @@ cleanup() {
 # started in a pane (the shell, rilk, the subshells) stays in it.
 pane_sessions=()
 
-# pane_processes: the processes, but the dead ones, still in the panes' sessions,
-# "PID STATE" a line.
+# pane_processes: the processes still in the panes' sessions, but the dead
+# ones, "PID STATE" a line.
 pane_processes() {
   local stat line rest fields
   ((${#pane_sessions[@]} > 0)) || return 0
