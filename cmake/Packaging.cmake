@@ -128,9 +128,11 @@ set(CPACK_PACKAGE_HOMEPAGE_URL "https://rilk.example/")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "remember working directories and pick a recent one")
 set(CPACK_PACKAGE_DESCRIPTION
-    "rilk records the directories a user works in, from a hook in bash, zsh
-or fish, and shows the recent ones in a list on the terminal; the shell
-goes to the chosen one. The integration files are in ${RILK_DATADIR}.")
+    "rilk records the directories a user works in, from a hook in the shell,
+and shows the recent ones in a list on the terminal; the shell goes to the
+chosen one. The integration, one line in the shell's start-up file, is in
+${RILK_DATADIR} for bash, zsh, fish, dash, ksh93, mksh, yash, busybox ash,
+tcsh, elvish, xonsh and nushell.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 # The source package is the tracked files of the commit, from git:
