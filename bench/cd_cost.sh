@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # What the rilk integration adds to a change of directory in the shells
 # whose hook runs at cd rather than at the prompt (rilk.sh, rilk.tcsh,
-# rilk.elv, rilk.xsh): N changes between two directories with the file
-# sourced, against the same loop without it. At a prompt with the directory
-# unchanged these shells run nothing of rilk's, but for tcsh's comparison,
-# measured last.
+# rilk.elv, rilk.xsh, rilk.nu): N changes between two directories with the
+# file sourced, against the same loop without it. At a prompt with the
+# directory unchanged these shells run nothing of rilk's, but for tcsh's
+# comparison, measured last.
+#
+# elvish and nushell run their hooks only in the REPL, and the files set
+# nothing up in a script: there the loop calls the hook itself after each
+# change, as the REPL would (elvish's from the file's namespace, nushell's
+# __rilk_record). xonsh's file is told the shell is interactive.
 #
 #   bench/cd_cost.sh [RILK] [N]
 #
@@ -28,36 +33,54 @@ while [ $i -lt $N ]; do cd "$T/a"; cd "$T/b"; i=$((i + 2)); done'
 tcsh='set prompt = "> "
 @SOURCE@'
 for ((i = 0; i < n; i += 2)); do tcsh+=$'\ncd $T/a\ncd $T/b'; done
-elvish='@SOURCE@
-for i [(range (/ $E:N 2))] { cd $E:T/a; cd $E:T/b }'
-xonsh='@SOURCE@
+elvish='var n = (ns [&hook={ }])
+@SOURCE@
+var hook = $n[hook]
+for i [(range (/ $E:N 2))] { cd $E:T/a; $hook; cd $E:T/b; $hook }'
+xonsh='$XONSH_INTERACTIVE = True
+@SOURCE@
 for i in range(int($N) // 2):
     cd @($T + "/a")
     cd @($T + "/b")'
+nushell='@SOURCE@
+for i in 1..($env.N | into int | $in // 2) { cd $"($env.T)/a"; @HOOK@; cd $"($env.T)/b"; @HOOK@ }'
 
 run() {  # run LABEL COMMAND...: the microseconds COMMAND takes in the home
   local start end
   start=$(date +%s%N)
-  in_home env T="$t" N="$n" PATH="$t/bin:/usr/bin:/bin" "${@:2}"
+  in_home env T="$t" N="$n" PATH="$t/bin:/usr/bin:/bin" "${@:2}" >/dev/null
   end=$(date +%s%N)
   echo $(((end - start) / 1000))
 }
 
 printf '%-8s %12s %12s %12s\n' shell "without" "with" "per cd"
-for sh in dash ksh93 mksh yash "busybox ash" tcsh elvish xonsh; do
+# nushell's binary, as the shell tests find it.
+src=$top
+# shellcheck source=../tests/shell/lib.sh
+source "$top/tests/shell/lib.sh"
+find_nu
+for sh in dash ksh93 mksh yash "busybox ash" tcsh elvish xonsh nu; do
   command -v "${sh%% *}" >/dev/null || continue
   case $sh in
     tcsh) body=$tcsh src="source $top/shell/rilk.tcsh" ext=tcsh ;;
-    elvish) body=$elvish src="eval (slurp < $top/shell/rilk.elv)" ext=elv ;;
+    elvish)
+      body=$elvish ext=elv
+      src="eval \\&ns=\$n (slurp < $top/shell/rilk.elv)'set hook = \$record'"
+      ;;
+    nu) body=$nushell src="source '$top/shell/rilk.nu'" ext=nu ;;
     xonsh) body=$xonsh src="source $top/shell/rilk.xsh" ext=xsh ;;
     *) body=$posix src=". $top/shell/rilk.sh" ext=sh ;;
   esac
-  printf '%s\n' "${body/@SOURCE@/}" >"$t/plain.$ext"
-  printf '%s\n' "${body/@SOURCE@/$src}" >"$t/hook.$ext"
+  plain=${body/@SOURCE@/}
+  printf '%s\n' "${plain//@HOOK@/null}" >"$t/plain.$ext"
+  hook=${body/@SOURCE@/$src}
+  printf '%s\n' "${hook//@HOOK@/__rilk_record}" >"$t/hook.$ext"
   case $sh in
     xonsh) plain=$(run "$sh" xonsh --no-rc "$t/plain.$ext") hook=$(run "$sh" xonsh --no-rc "$t/hook.$ext") ;;
     tcsh) plain=$(run "$sh" tcsh -f "$t/plain.$ext") hook=$(run "$sh" tcsh -f "$t/hook.$ext") ;;
-    *) plain=$(run "$sh" $sh "$t/plain.$ext") hook=$(run "$sh" $sh "$t/hook.$ext") ;;
+    nu) plain=$(run "$sh" nu -n "$t/plain.$ext") hook=$(run "$sh" nu -n "$t/hook.$ext") ;;
+    # rilk.sh sets nothing up in a shell that is not interactive.
+    *) plain=$(run "$sh" $sh -i "$t/plain.$ext") hook=$(run "$sh" $sh -i "$t/hook.$ext") ;;
   esac
   awk -v s="${sh#busybox }" -v p="$plain" -v h="$hook" -v n="$n" \
     'BEGIN { printf "%-8s %9d us %9d us %9.2f ms\n", s, p, h, (h - p) / n / 1000 }'

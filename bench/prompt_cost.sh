@@ -51,4 +51,5 @@ per "with hook, cd before each" 1
 EOF
 
 echo "bash $BASH_VERSION, $n prompts each, rilk at $rilk"
-in_home env T="$t" N="$n" SRC="$top" bash --noprofile --norc "$t/run.bash"
+# Interactive (-i): rilk.bash sets nothing up in a script.
+in_home env T="$t" N="$n" SRC="$top" bash --noprofile --norc -i "$t/run.bash" 2>/dev/null

@@ -124,15 +124,37 @@ set(CPACK_PACKAGE_NAME rilk)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${RILK_MAINTAINER})
 set(CPACK_PACKAGE_VENDOR "The rilk authors")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://rilk.example/")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "remember working directories and pick a recent one")
 set(CPACK_PACKAGE_DESCRIPTION
-    "rilk records the directories a user works in, from a hook in bash, zsh
-or fish, and shows the recent ones in a list on the terminal; the shell
-goes to the chosen one. The integration files are in ${RILK_DATADIR}.")
+    "rilk records the directories a user works in, from a hook in the shell,
+and shows the recent ones in a list on the terminal; the shell goes to the
+chosen one. The integration, one line in the shell's start-up file, is in
+${RILK_DATADIR} for bash, zsh, fish, dash, ksh93, mksh, yash, busybox ash,
+tcsh, elvish, xonsh and nushell.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")
+# The source package is the tracked files of the commit, from git:
+# `cmake --build TREE --target dist` writes rilk-<version>.tar.xz, whose
+# one directory is rilk-<version>, with the commit's time on every file.
+# CPack's own source package (cpack --config CPackSourceConfig.cmake) is
+# the same name and format, but of the directory as it is, so that what
+# .gitignore leaves out is all it can leave out.
+set(CPACK_SOURCE_GENERATOR TXZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME rilk-${PROJECT_VERSION})
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/" "__pycache__/")
+find_package(Git QUIET)
+find_program(RILK_XZ xz)
+if(GIT_FOUND AND RILK_XZ AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+  add_custom_target(dist
+    COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} archive --format=tar
+            --prefix=rilk-${PROJECT_VERSION}/
+            -o ${PROJECT_BINARY_DIR}/rilk-${PROJECT_VERSION}.tar HEAD
+    COMMAND ${RILK_XZ} -9f -T1 ${PROJECT_BINARY_DIR}/rilk-${PROJECT_VERSION}.tar
+    COMMENT "rilk-${PROJECT_VERSION}.tar.xz: the tracked files of HEAD"
+    VERBATIM)
+endif()
 
 # rilk_<version>_<arch>.deb
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -149,15 +171,52 @@ else()
 endif()
 
 # rilk-<version>-1.<arch>.rpm; rpmbuild finds the libraries it requires.
+# Built again from the same commit, with SOURCE_DATE_EPOCH, it is the same
+# bytes: the build time and every file's time come from SOURCE_DATE_EPOCH
+# (rpm clamps them to it), and the build host is a fixed name.
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_SUMMARY
+    "Remember working directories and pick a recent one")
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
+set(CPACK_RPM_PACKAGE_URL ${CPACK_PACKAGE_HOMEPAGE_URL})
 set(CPACK_RPM_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# The man page names the files where they are: not relocatable.
+set(CPACK_PACKAGE_RELOCATABLE OFF)
+include(${CMAKE_CURRENT_LIST_DIR}/RpmChangelog.cmake)
+rilk_rpm_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG
+                   ${PROJECT_BINARY_DIR}/rpm-changelog 1)
+set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm-changelog)
+# The package owns its files and its own directories (share/rilk); the
+# directories it shares with the system and the shells are theirs.
+set(rilk_shared_dirs ${CMAKE_INSTALL_FULL_MANDIR}
+                     ${CMAKE_INSTALL_FULL_MANDIR}/man1
+                     ${CMAKE_INSTALL_FULL_DATADIR}/licenses)
+foreach(dir ${RILK_BASH_COMPLETION_FULL_DIR} ${RILK_ZSH_COMPLETION_FULL_DIR}
+            ${RILK_FISH_COMPLETION_FULL_DIR})
+  # The completion directory and its parents below the data directory.
+  while(NOT dir STREQUAL CMAKE_INSTALL_FULL_DATADIR AND dir MATCHES "/.")
+    list(APPEND rilk_shared_dirs ${dir})
+    cmake_path(GET dir PARENT_PATH dir)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES rilk_shared_dirs)
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION ${rilk_shared_dirs})
+# LICENSE, as %license, in the RPM alone (component rpm_license).
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/licenses/rilk
+        COMPONENT rpm_license EXCLUDE_FROM_ALL)
+set(CPACK_RPM_USER_FILELIST
+    "%license ${CMAKE_INSTALL_FULL_DATADIR}/licenses/rilk/LICENSE")
 # No debuginfo package comes with it, so no /usr/lib/.build-id links either.
-set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none")
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none
+%define _buildhost reproducible
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1")
 
 # rilk-<version>-<system>.tar.gz, one directory to unpack into a prefix
 # (tar --strip-components=1); the others leave the tarball's files out.
+# It is packed again, the same whoever builds it (TarballRepack.cmake).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/TarballRepack.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackGenerators.cmake)
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
 set(CPACK_COMPONENTS_ALL Unspecified release)
@@ -167,9 +226,11 @@ if(CPACK_GENERATOR STREQUAL "TGZ")
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
   set(CPACK_PACKAGING_INSTALL_PREFIX "")
+elseif(CPACK_GENERATOR STREQUAL "RPM")
+  list(APPEND CPACK_COMPONENTS_ALL rpm_license)
+  set(CPACK_RPM_COMPONENT_INSTALL ON)
 else()
   set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_RPM_COMPONENT_INSTALL ON)
 endif()
 ]] @ONLY)
 include(CPack)

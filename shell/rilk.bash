@@ -121,7 +121,8 @@ __rilk_jump() {
 # command of an earlier sourcing aside), nor the command the file runs.
 __rilk_usable_name() {
   local __rilk_re='^[A-Za-z_][A-Za-z0-9_-]*$'
-  [[ $1 =~ $__rilk_re && $1 != __rilk* && $1 != rilk ]] || return 1
+  [[ $1 =~ $__rilk_re && $1 != __rilk* && $1 != rilk && $1 != sh ]] ||
+    return 1
   [[ $1 == "${__rilk_jump_name-}" ]] && return 0
   case $(set +e; builtin type -t -- "$1") in
     '' | file) return 0 ;;
@@ -262,7 +263,10 @@ __rilk_key_install() {
 __rilk_key_install
 unset -f __rilk_key_install
 
+# Read as one command, before aliases are back.
 if [[ -n $__rilk_expand_aliases ]]; then
+  \builtin unset __rilk_expand_aliases
   \builtin shopt -s expand_aliases
+else
+  \builtin unset __rilk_expand_aliases
 fi
-unset __rilk_expand_aliases

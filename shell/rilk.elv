@@ -128,7 +128,9 @@ try {
 # after-chdir hooks (cd runs them) and the before-readline hooks run, and
 # the prompt is drawn again in place in the new directory, with the command
 # line and the cursor as they were. A cancel leaves the screen as it was; a
-# report of rilk stays on it, and the prompt comes below.
+# report of rilk stays on it, and the prompt comes below. The edit:
+# variables are reached through eval: a script, which has no edit: module,
+# must still compile the file.
 if (and $interactive (has-env RILK_KEY)) {
   var key = $E:RILK_KEY
   if (eq $key '') { set key = Alt-m }
@@ -150,7 +152,7 @@ if (and $interactive (has-env RILK_KEY)) {
       # The report stays; the prompt comes below it, as many lines down as
       # the editor goes up to draw it.
       print $out > /dev/tty
-      var lines = (count [(print ($edit:prompt) | from-lines)])
+      var lines = (count [(eval 'print ($edit:prompt)' | from-lines)])
       print (str:join "" [(repeat (- $lines 1) "\n")]) > /dev/tty
       # The editor draws only what changed, unless told otherwise.
       edit:redraw &full=$true
@@ -158,14 +160,14 @@ if (and $interactive (has-env RILK_KEY)) {
     if (eq $rc 0) {
       try {
         cd (str:trim-suffix $out "\n")
-        for h $edit:before-readline { $h }
+        eval 'for h $edit:before-readline { $h }'
       } catch e {
         print (to-string $e[reason])"\n" > /dev/tty
       }
     }
   }
   try {
-    set edit:insert:binding[$key] = $pick-key
+    eval &ns=(ns [&key=$key &pick-key=$pick-key]) 'set edit:insert:binding[$key] = $pick-key'
   } catch {
     print 'rilk: RILK_KEY is not a key as elvish names it, like Alt-m: '($visible $key)"\n" >&2
   }

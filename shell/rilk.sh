@@ -123,10 +123,11 @@ unset __rilk_name
 # The user's own cd alias, if any, is put aside while the lines below are
 # read: it would be expanded in the name of the cd function. Put back, it
 # runs that function in turn.
-__rilk_cd_alias=
-if __rilk_cd_alias=$(set +e; \command alias cd 2>/dev/null); then
-  \command unalias cd
-fi
+__rilk_cd_alias=$(set +e; \command alias cd 2>/dev/null) || __rilk_cd_alias=
+case $__rilk_cd_alias in
+  cd=* | 'alias cd='*) \command unalias cd ;;
+  *) __rilk_cd_alias= ;;
+esac
 if [ -n "${YASH_VERSION-}" ]; then
   # yash runs YASH_AFTER_CD after every change of directory, pushd and popd
   # included.

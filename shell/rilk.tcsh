@@ -93,11 +93,14 @@ echo "set status = $rc"'
 # prints as the last report (empty after a success); __rilk_check (precmd)
 # records when $cwd is not the directory recorded last, through eval, since
 # tcsh expands no alias after an if.
-# __rilk_jump reads the command that ends the jump and runs it.
+# __rilk_jump reads the command that ends the jump and runs it; the picker
+# runs from "/", in the subshell of the command substitution with no
+# cwdcmd, so that a working directory that has been removed gives sh
+# nothing to complain about.
 alias __rilk_add '\sh -c $__rilk_record_sh:q sh $__rilk_last_error:q'
 alias __rilk_record 'set __rilk_dir = $cwd:q; set __rilk_last_error = "`__rilk_add`"'
 alias __rilk_check 'if ( ( $cwd:q == $__rilk_dir:q ) == 0 ) eval __rilk_record'
-alias __rilk_pick '\sh -c $__rilk_jump_sh:q sh'
+alias __rilk_pick 'unalias cwdcmd; chdir /; \sh -c $__rilk_jump_sh:q sh'
 alias __rilk_jump 'set __rilk_then = "`__rilk_pick`"; eval "$__rilk_then"'
 
 # The jump command is a plain name, one line, that is not one of this

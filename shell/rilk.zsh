@@ -130,7 +130,7 @@ __rilk_jump() {
 # runs.
 __rilk_usable_name() {
   emulate -L zsh
-  [[ $1 =~ '^[A-Za-z_][A-Za-z0-9_-]*$' && $1 != __rilk* && $1 != rilk ]] ||
+  [[ $1 =~ '^[A-Za-z_][A-Za-z0-9_-]*$' && $1 != (__rilk*|rilk|sh) ]] ||
     return 1
   [[ $1 == "${__rilk_jump_name-}" ]] && return 0
   local __rilk_kind=$(whence -w -- $1)
@@ -213,7 +213,10 @@ __rilk_return() {
   done
 }
 
+# Read as one command, before aliases are back.
 if [[ -n $__rilk_aliases ]]; then
+  \builtin unset __rilk_aliases
   \builtin setopt aliases
+else
+  \builtin unset __rilk_aliases
 fi
-unset __rilk_aliases

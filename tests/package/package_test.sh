@@ -172,9 +172,25 @@ case $format in
     rpm -qRp "$pkg" | grep -vE '^(rpmlib|rtld)\(' | sed 's/[( ].*//' |
       sort -u >"$t/depends"
     libraries='libc\.so\.6|ld-linux[-a-z0-9_]*\.so\.[0-9]|libsqlite3\.so\.0'
+    # Its own directories only, the licence marked as such, not
+    # relocatable, and the changelog of CHANGELOG.
+    owned=$(rpm -qp --qf '[%{FILEMODES:perms} %{FILENAMES}\n]' "$pkg" |
+      awk '$1 ~ /^d/ { print $2 }')
+    [[ $owned == $'/usr/share/doc/rilk\n/usr/share/licenses/rilk\n/usr/share/rilk' ]] ||
+      fail "the RPM owns the directories:"$'\n'"$owned"
+    [[ $(rpm -qp --qf '[%{FILEFLAGS:fflags} %{FILENAMES}\n]' "$pkg" | grep '^l ') == \
+      "l /usr/share/licenses/rilk/LICENSE" ]] || fail "LICENSE is not the %license"
+    [[ -z $(rpm -qp --qf '%{PREFIXES}' "$pkg" | grep -v '(none)') ]] ||
+      fail "the RPM is relocatable: $(rpm -qp --qf '%{PREFIXES}' "$pkg")"
+    [[ $(rpm -qp --qf '%{URL}|%{SUMMARY}' "$pkg") == https://*'|'[A-Z]* ]] ||
+      fail "URL and summary: $(rpm -qp --qf '%{URL}|%{SUMMARY}' "$pkg")"
+    changelog=$(rpm -qp --changelog "$pkg")
+    [[ $changelog == "* "*" <"*"> - $version-1"$'\n'"- First release."* ]] ||
+      fail "the RPM's changelog: $changelog"
+    extra=(share/licenses/rilk/LICENSE)
     ;;
 esac
-want_owner=root/root check_payload "$t/files"
+want_owner=root/root check_payload "$t/files" ${extra[@]+"${extra[@]}"}
 unexpected=$(grep -vxE "$libraries" "$t/depends" || true)
 [[ -z $unexpected ]] || fail "depends on: $unexpected"
 grep -qE '^(libc6|libc\.so\.6)$' "$t/depends" || fail "no libc in: $(cat "$t/depends")"

@@ -193,7 +193,9 @@ set edit:before-readline = [$@edit:before-readline {
 set E:RILK_KEY = Alt-m
 eval (slurp < $E:SRC/shell/rilk.elv)
 EOF
-    cmd=("$sh_path")
+    # Its history lives in a storage daemon that every elvish of the user
+    # shares, unless given one of its own.
+    cmd=("$sh_path" -sock "$t/elvish.sock" -db "$t/elvish.db")
     history_cmd='each {|e| echo $e[cmd] } [(edit:command-history)] > $E:T/history'
     other_key='set E:RILK_KEY = Alt-j; eval (slurp < $E:SRC/shell/rilk.elv)'
     failing() { echo "set __s = 1 # $1"; }

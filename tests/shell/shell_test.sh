@@ -20,6 +20,8 @@
 #   cannot_hold  labels of names (see the table below) the shell cannot hold
 #   line_back    the command back to the previous directory, empty if none
 #   cancel_status  the status of the jump command after a cancel (1)
+#   removed      0 when the shell runs nothing in a directory that has been
+#                  removed (1)
 # and defines:
 #   write_rc FORM  writes the start-up file for FORM (plain, hostile or
 #                  failing) and sets cmd, the command that starts the shell.
@@ -41,6 +43,18 @@
 #                  shell.
 #   check_hostile  (optional) checks, at the end of the hostile session,
 #                  what the adapter's rc set up beside rilk's hook.
+#   line_or_failed NAME (optional) the jump command NAME, then, when it
+#                  fails, "failed" and its status printed as one line.
+#                  The failing rc has errexit on where the shell has it.
+#   line_reload FILE (optional) sets RILK_JUMP to the contents of FILE,
+#                  every byte, and loads the integration again.
+#   refused      more names than the common ones that RILK_JUMP may not
+#                  take in this shell
+#   script_line  (optional) the line that loads the integration, as a
+#                  script writes it; with it, run_script and run_c (the
+#                  commands that run a script and a -c text, defaults
+#                  "$sh_path" and "$sh_path" -c), and noninteractive_setup
+#                  (optional, what else the shell reads at start).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -52,7 +66,8 @@ source "$here/lib.sh"
 label=$adapter
 pane_opts=(-J -S -)
 
-pushd=0 autocd=0 cdpath=1 cannot_hold=() line_back="cd -" cancel_status=1
+pushd=0 autocd=0 cdpath=1 cannot_hold=() line_back="cd -" cancel_status=1 removed=1
+refused=() run_script=() run_c=()
 line_jump() { echo "$1"; }
 line_wrap() { echo "$1"; }
 line_cancel_hostile() { echo "$1"; }
@@ -60,13 +75,15 @@ line_popd() { echo popd; }
 line_autocd() { echo "$1"; }
 # sh_dir_line COMMAND FILE: COMMAND run on the directory named in FILE, in
 # the POSIX shells' language; the x keeps a trailing newline from the
-# command substitution.
-sh_dir_line() { echo "d=\$(cat '$2'; printf x); $1 \"\${d%x}\""; }
+# command substitution (quoted: the hostile rc has a global alias x).
+sh_dir_line() { echo "d=\$(cat '$2'; printf 'x'); $1 \"\${d%x}\""; }
 # shellcheck source=/dev/null
 source "$here/shells/$adapter.sh"
 need "$shell" tmux unshare sqlite3 od awk
 need_userns
 sh_path=$(command -v "$shell")
+((${#run_script[@]})) || run_script=("$sh_path")
+((${#run_c[@]})) || run_c=("$sh_path" -c)
 
 make_scratch
 sessions=0
@@ -172,6 +189,8 @@ count() {  # count HAYSTACK NEEDLE
   echo "$n"
 }
 
+shown_once() { (($(count "$(screen)" "$1") == 1)); }
+
 can_hold() {
   local l
   for l in "${cannot_hold[@]}"; do [[ $l == "$1" ]] && return 1; done
@@ -180,7 +199,7 @@ can_hold() {
 
 # Names that a shell's quoting, splitting, globbing or substitution could
 # change on the way, each under a label.
-labels=(space quotes lead glob subst utf8 newline tab esc ff)
+labels=(space quotes lead glob subst utf8 newline tab esc c1 ff)
 declare -A hard=(
   [space]="two words"
   [quotes]="it's \"q\" \\ \$HOME"
@@ -191,6 +210,7 @@ declare -A hard=(
   [newline]=$'trailing newline\n'
   [tab]=$'a\tb'
   [esc]=$'e\e[31m'
+  [c1]=$'c1\xc2\x9b[31m'
   [ff]=$'\xff'
 )
 for l in "${labels[@]}"; do mkdir "$t/names/${hard[$l]}"; done
@@ -304,6 +324,26 @@ keys Down Enter
 wait_prompt
 [[ $status == 0 && $dir == "$t/names/two words" ]] ||
   fail "after Ctrl-Z the jump returned $status in $dir"
+
+# From a directory that has been removed, the jump works, and nothing
+# complains of the missing directory. rilk itself stands in for the
+# wrapper, a script whose sh would complain.
+if ((removed)); then
+  mkdir "$t/work/gone"
+  go "$t/work/gone"
+  rmdir "$t/work/gone"
+  mv "$t/bin/rilk" "$t/bin/rilk.wrapper"
+  ln -s "$rilk" "$t/bin/rilk"
+  seed "$t/names/two words"
+  jump
+  keys Down Enter
+  wait_prompt
+  rm "$t/bin/rilk"
+  mv "$t/bin/rilk.wrapper" "$t/bin/rilk"
+  [[ $status == 0 && $dir == "$t/names/two words" ]] ||
+    fail "from a removed directory the jump returned $status in $dir"
+  [[ $(screen) != *getcwd* ]] || fail "a complaint about the removed directory"
+fi
 stop
 
 # --- The user's hostile options, RILK_JUMP and the file sourced twice.
@@ -329,6 +369,24 @@ calls=$(grep -c -- -add "$t/calls")
   fail "hostile rc: rilk -add ran $calls times for ${#want[@]} changes"
 run "$line_fail"
 [[ $status == 1 ]] || fail "hostile rc: the prompt saw status $status"
+
+# Names that RILK_JUMP may not take: each is refused with one line, and the
+# integration goes on working (the jumps below).
+if declare -F line_reload >/dev/null; then
+  for name in cd rilk sh __rilk_record __rilk_jump $'rj\n' "${refused[@]}"; do
+    name_file "$name"
+    run "$(line_reload "$file")"
+    line="rilk: RILK_JUMP is not a usable command name: ${name//$'\n'/^J}"$'\n'
+    # The terminal may show it a moment after the prompt has run its hook.
+    poll 40 shown_once "$line" ||
+      fail "RILK_JUMP=$name: '$line' was shown $(count "$(screen)" "$line") times"
+  done
+  calls=$(grep -c -- -add "$t/calls")
+  go "$t/work/Case"
+  now=$(grep -c -- -add "$t/calls")
+  ((now == calls + 1)) ||
+    fail "after the refused names rilk -add ran $((now - calls)) times for a cd"
+fi
 for l in lead newline glob; do
   pick_hard "$l"
   [[ $status == 0 && $dir == "$t/names/${hard[$l]}" ]] ||
@@ -357,11 +415,17 @@ line="rilk: recording $t/work failed: $missing"
 n=$(count "$(screen)" "$line")
 ((n == 1)) || fail "failing home: '$line' was shown $n times"
 ((${#line} <= 160)) || fail "the test's window is too narrow for '$line'"
-# The jump command shows the report as it is.
-keys -l "$(line_wrap "$(line_jump rj)")"
-keys Enter
-wait_prompt
-[[ $status == 2 ]] || fail "failing home: the jump returned $status"
+# The jump command shows the report as it is, and fails with rilk's status
+# (the shell going on, whatever errexit says).
+if declare -F line_or_failed >/dev/null; then
+  run "$(line_or_failed rj)"
+  screen_has $'\nfailed 2\n' || fail "failing home: the jump did not fail with status 2"
+else
+  keys -l "$(line_wrap "$(line_jump rj)")"
+  keys Enter
+  wait_prompt
+  [[ $status == 2 ]] || fail "failing home: the jump returned $status"
+fi
 n=$(count "$(screen)" "$missing")
 ((n == 2)) || fail "failing home: the report was shown $n times, not once for recording and once for the jump"
 
@@ -373,11 +437,12 @@ sqlite3 "$t/missing/.rilk.db" "CREATE TABLE dirs (dir TEXT, date TEXT);
   CREATE TRIGGER evil BEFORE INSERT ON dirs
   BEGIN SELECT RAISE(ABORT, 'evil$esc[31m'); END;"
 trigger=$(sqlite3 "$t/missing/.rilk.db" "SELECT sql FROM sqlite_master WHERE name = 'evil'")
-# The directory's name shows a control character too: ESC, or a tab where
-# the shell cannot hold ESC.
+# The directory's name shows control characters too: ESC and a C1 CSI, or
+# a tab where the shell cannot hold ESC.
 if can_hold esc; then
-  go "$t/names/${hard[esc]}"
-  shown=e^[[31m
+  mkdir "$t/names/e"$'\e[31m\xc2\x9b'x
+  go "$t/names/e"$'\e[31m\xc2\x9b'x
+  shown=e^[[31m$'\xef\xbf\xbd'x
 else
   go "$t/names/${hard[tab]}"
   shown=a^Ib
@@ -393,4 +458,37 @@ go "$t/work/one"
 n=$(count "$(screen)" "failed: panic: evil^[[31m")
 ((n == 2)) || fail "evil trigger: the report was shown $n times, not again after a success"
 stop
+
+# --- Not interactive: a script and a -c text that load the integration
+# install nothing and print nothing, a failing rilk notwithstanding.
+if [[ -n ${script_line-} ]]; then
+  write_passwd "$t/missing-too"
+  rm -f "$t/calls"
+  if declare -F noninteractive_setup >/dev/null; then noninteractive_setup; fi
+  body="$script_line"$'\n'"cd $t/work/one"$'\n'"echo end"
+  printf '%s\n' "$body" >"$t/script"
+  for form in script c; do
+    if [[ $form == script ]]; then
+      cmd=("${run_script[@]}" "$t/script")
+    else
+      cmd=("${run_c[@]}" "$body")
+    fi
+    {
+      # bash reads the quoting of printf %q.
+      echo '#!/bin/bash'
+      echo "mount --bind '$t/passwd' /etc/passwd || exit 1"
+      echo "mount --bind '$t/nsswitch.conf' /etc/nsswitch.conf || exit 1"
+      echo "cd '$t/work' || exit 1"
+      printf 'exec env -i LANG=C.UTF-8 HOME=%q ZDOTDIR=%q' "$t/envhome" "$t/zdot"
+      printf ' PATH=%q T=%q SRC=%q' "$t/bin:/usr/bin:/bin" "$t" "$src"
+      printf ' %q' "${cmd[@]}"
+      echo
+    } >"$t/launch_plain"
+    chmod +x "$t/launch_plain"
+    got=$(timeout 60 unshare -rm "$t/launch_plain" 2>&1 </dev/null) ||
+      fail "not interactive ($form): the shell failed: $got"
+    [[ $got == end ]] || fail "not interactive ($form): the output is '$got'"
+    [[ ! -e $t/calls ]] || fail "not interactive ($form): rilk ran: $(cat "$t/calls")"
+  done
+fi
 echo "PASS ($adapter)"

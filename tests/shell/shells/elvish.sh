@@ -30,3 +30,9 @@ line_wrap() {
   echo "try { $1; set __s = 0 } catch e { set __s = (if (has-key \$e[reason] exit-status) { put \$e[reason][exit-status] } else { put x }) }"
 }
 line_cd() { echo "cd (slurp < '$1')"; }
+line_or_failed() { echo "try { $1 } catch e { echo failed \$e[reason][exit-status] }"; }
+line_reload() { echo "set E:RILK_JUMP = (slurp < '$1'); eval (slurp < \$E:SRC/shell/rilk.elv)"; }
+refused=(set eval if echo put var)
+script_line='eval (slurp < $E:SRC/shell/rilk.elv)'
+run_script=(elvish -norc)
+run_c=(elvish -norc -c)

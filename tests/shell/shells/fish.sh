@@ -1,5 +1,6 @@
 # fish: the user's own hook is an event handler on fish_prompt; the hostile
-# rc wraps cd with a function of the user's own and sets CDPATH.
+# rc wraps cd with a function of the user's own and sets CDPATH. Every fish
+# reads config.fish, scripts too: the one for those loads the integration.
 shell=fish
 line_fail='not true'
 pushd=1
@@ -28,3 +29,11 @@ write_rc() {
 line_cd() { echo "read -z d <'$1'; cd \"\$d\""; }
 line_pushd() { echo "read -z d <'$1'; pushd \"\$d\""; }
 line_autocd() { echo "./$1/"; }
+line_or_failed() { echo "$1; or echo failed \$status"; }
+line_reload() { echo "read -g -z RILK_JUMP <'$1'; source \$SRC/shell/rilk.fish"; }
+refused=(command printf set eval builtin)
+script_line='source $SRC/shell/rilk.fish'
+noninteractive_setup() {
+  mkdir -p "$t/envhome/.config/fish"
+  echo "$script_line" >"$t/envhome/.config/fish/config.fish"
+}

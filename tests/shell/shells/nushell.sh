@@ -11,6 +11,8 @@ line_fail='^false'
 autocd=1
 cdpath=0
 cannot_hold=(esc ff)
+# nushell refuses to run anything while $env.PWD names a removed directory.
+removed=0
 find_nu
 
 write_rc() {

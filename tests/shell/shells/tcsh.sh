@@ -4,7 +4,8 @@
 # command substitution drops it, so each directory goes to cd through a
 # sourced file that quotes every byte. The hostile rc aliases cd, sets
 # cdpath, noclobber and backslash_quote, and moves history substitution to
-# "%", which rilk.tcsh itself is full of.
+# "%", which rilk.tcsh itself is full of. The user's cwdcmd writes a line
+# with a quoted argument and $cwd to a file: both must come through.
 shell=tcsh
 line_fail=false
 pushd=1
@@ -23,7 +24,7 @@ write_rc() {
       echo 'set cdpath = ($T/cdpath)'
       echo 'set noclobber backslash_quote'
       echo 'setenv RILK_JUMP cdr'
-      echo 'alias cwdcmd '\''"$T/mark_cwd"'\'
+      echo 'alias cwdcmd '\''echo "cwd  $cwd:q" >>$T/user_cwdcmd'\'
     fi
     echo 'source $SRC/shell/rilk.tcsh'
     [[ $form == hostile ]] && echo 'source $SRC/shell/rilk.tcsh'
@@ -31,9 +32,6 @@ write_rc() {
   # shellcheck disable=SC2016
   printf '#!/bin/sh\nprintf "%%s\\0%%s\\0" "$1" "$PWD" >>"$T/log"\n' >"$t/mark"
   chmod +x "$t/mark"
-  # tcsh runs cwdcmd without its redirections.
-  printf '#!/bin/sh\necho >>"$T/user_cwdcmd"\n' >"$t/mark_cwd"
-  chmod +x "$t/mark_cwd"
   : >"$t/user_cwdcmd"
   cmd=("$sh_path" -i)
 }
@@ -70,10 +68,13 @@ line_pushd() {
 # records the directory.
 check_hostile() {
   local runs calls
-  runs=$(wc -l <"$t/user_cwdcmd")
+  # A name with a newline gives a line more.
+  runs=$(grep -c '^cwd  ' "$t/user_cwdcmd")
   calls=$(grep -c -- -add "$t/calls")
   ((runs == calls)) ||
     fail "hostile rc: the user's cwdcmd ran $runs times for $calls recordings"
+  grep -qxF "cwd  $t/work/Case" "$t/user_cwdcmd" ||
+    fail "hostile rc: the user's cwdcmd wrote $(cat "$t/user_cwdcmd")"
   printf 'foreach d (%s)\ncd $d\nend\n' "$t/work/three" >"$t/loop.tcsh"
   run "source $t/loop.tcsh"
   [[ $dir == "$t/work/three" ]] || fail "the loop went to $dir"
@@ -81,6 +82,17 @@ check_hostile() {
   # recording may still be under way when the prompt is seen.
   poll 400 loop_recorded || fail "the cd inside a loop was not recorded"
 }
+line_or_failed() { echo "$1 || echo failed \$status"; }
+# The name goes through a sourced file, as directories do.
+line_reload() {
+  printf 'setenv RILK_JUMP %s\nsource $SRC/shell/rilk.tcsh\n' "$(tcsh_quoted "$1")" >"$1.tcsh"
+  echo "source $1.tcsh"
+}
+refused=(set eval if chdir alias)
+script_line='source $SRC/shell/rilk.tcsh'
+run_script=(tcsh -f)
+run_c=(tcsh -f -c)
+
 loop_recorded() {
   [[ $(sqlite3 "$db" "SELECT count(*) FROM dirs WHERE dir = '$t/work/three'" 2>/dev/null) == 1 ]]
 }

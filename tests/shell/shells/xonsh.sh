@@ -36,3 +36,11 @@ write_rc() {
 
 line_cd() { echo "cd @(__import__('os').fsdecode(open('$1', 'rb').read()))"; }
 line_pushd() { echo "pushd @(__import__('os').fsdecode(open('$1', 'rb').read()))"; }
+line_or_failed() { echo "__r = ![$1]; print('failed', __r.returncode) if __r.returncode else None"; }
+line_reload() {
+  echo "\$RILK_JUMP = __import__('os').fsdecode(open('$1', 'rb').read()); source @(\$SRC + '/shell/rilk.xsh')"
+}
+refused=(eval set print exit source)
+script_line='source @($SRC + "/shell/rilk.xsh")'
+run_script=(xonsh --no-rc)
+run_c=(xonsh --no-rc -c)

@@ -1,6 +1,7 @@
 # zsh: the user's own hook is in precmd_functions; the hostile rc turns on
 # the options that change arrays, word splitting, unset variables, global
-# creation, cd and links.
+# creation, cd and links, and aliases the builtins that the file calls,
+# with a global alias too. The failing rc has errexit on.
 shell=zsh
 line_fail='! true'
 pushd=1
@@ -20,6 +21,11 @@ write_rc() {
     fi
     echo '__mark() { print -rn -- "$?"$'\''\0'\''"$PWD"$'\''\0'\'' >>$T/log }'
     echo 'precmd_functions+=(__mark)'
+    if [[ $form == hostile ]]; then
+      echo "alias command='echo BROKEN;' print='echo BROKEN;' builtin='echo BROKEN;' local='echo BROKEN;' emulate='echo BROKEN;' typeset='echo BROKEN;' return='echo BROKEN;'"
+      echo "alias -g x=BROKEN"
+    fi
+    [[ $form == failing ]] && echo 'setopt err_exit'
     echo 'source $SRC/shell/rilk.zsh'
     [[ $form == hostile ]] && echo 'source $SRC/shell/rilk.zsh'
   } >"$t/zdot/.zshrc"
@@ -28,3 +34,11 @@ write_rc() {
 
 line_cd() { sh_dir_line cd "$1"; }
 line_pushd() { sh_dir_line pushd "$1"; }
+line_or_failed() { echo "$1 || echo failed \"\$?\""; }
+line_reload() {
+  echo "RILK_JUMP=\$(cat '$1'; printf 'x'); RILK_JUMP=\${RILK_JUMP%x}; source \$SRC/shell/rilk.zsh"
+}
+refused=(command print printf set eval local)
+script_line='source $SRC/shell/rilk.zsh'
+run_script=(zsh -f)
+run_c=(zsh -f -c)
