@@ -16,7 +16,7 @@ int main(void) {
   sqlite3_stmt* stmt = NULL;
   int rc = sqlite3_prepare_v2(db,
                               "SELECT dir FROM\n"
-                              "     dirs ORDER BY date DESC LIMIT 10",
+                              "     dirs ORDER BY date DESC, rowid DESC LIMIT 10",
                               -1, &stmt, NULL);
   if (rc == SQLITE_OK) {
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {

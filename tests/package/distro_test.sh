@@ -96,8 +96,13 @@ rpm_spec() {
   git -C "$src" archive --prefix="rilk-$version/" HEAD |
     gzip -n >"$t/top/SOURCES/rilk-$version.tar.gz"
   cp "$spec" "$t/top/rilk.spec"
+  # A copy the builder can read, wherever the clone lies (a home of mode
+  # 700, a mktemp -d directory).
   local macros=()
-  [[ -n $(rpm --eval '%{?cmake_build}') ]] || macros=(--load "$here/cmake.macros")
+  if [[ -z $(rpm --eval '%{?cmake_build}') ]]; then
+    cp "$here/cmake.macros" "$t/cmake.macros"
+    macros=(--load "$t/cmake.macros")
+  fi
   give_to_builder
   # The build requirements are not in this rpm's database.
   built rpmbuild rpmbuild -bb --nodeps --define "_topdir $t/top" \

@@ -169,4 +169,15 @@ for opt in "$add" -h; do
   wait_for '^\$ ?$' "no prompt after $opt"
   clear_screen
 done
+
+# Nothing is offered after "--", which ends the options.
+if [[ $sh_name == zsh ]]; then
+  keys -l 'rilk -- -'
+  keys Tab
+  sleep 0.5
+  wait_for '^\$ rilk -- -$' "rilk -- - was changed"
+  ! screen_has_line 'record the working directory|-add' ||
+    fail "rilk -- - offers options"
+  keys C-c
+fi
 echo "PASS ($sh_name)"

@@ -472,6 +472,91 @@ if [[ $sh_name != bash && $sh_name != fish ]]; then
     fail "keypad mode: Down Down Return went to '$dir'"
 fi
 
+# bash: vi command mode stays command mode after a jump (x deletes the
+# character under the cursor); a typed line wider than the terminal leaves
+# no row of it behind; a RILK_KEY that would close the binding's quoting
+# is refused, and binds nothing.
+if [[ $sh_name == bash ]]; then
+  joined() { tmux -S "$sock" capture-pane -p -J -t t; }
+  seed_jump() {
+    sqlite3 -cmd '.timeout 5000' "$db" "DELETE FROM dirs; INSERT INTO dirs VALUES
+      ('/newest', '2999-01-01 00:00:03'),
+      ('$t/work/other', '2999-01-01 00:00:02'),
+      ('$t/work/to', '2999-01-01 00:00:01');"
+  }
+  run vi-keys
+  run one
+  run "cd '$t/work/from'"
+  seed_jump
+  keys -R
+  tmux -S "$sock" clear-history -t t
+  run "$(failing vi)"
+  type_text "echo vi1"
+  keys Escape
+  settle "$(render one "$t/work/from" "echo vi1")" 1 "vi command mode, before the key"
+  keys M-m
+  poll 100 eval '[[ $(pane_text) == *"Pick a directory"* ]]' ||
+    fail "vi command mode: no picker"
+  keys Down Enter
+  wait_prompt
+  [[ $dir == "$t/work/to" ]] || fail "vi command mode: the jump went to '$dir'"
+  settle "$(render one "$t/work/to" "echo vi1")" 1 "vi command mode, after the jump"
+  keys x Enter
+  history+=("echo vi")
+  wait_prompt
+  poll 100 eval '[[ $(pane_text) == *$'"'"'\nvi\n'"'"'* ]]' ||
+    fail "vi command mode: x did not delete, the line ran as:
+$(pane_text)"
+
+  run emacs-keys
+  run "cd '$t/work/from'"
+  seed_jump
+  keys -R
+  tmux -S "$sock" clear-history -t t
+  run "$(failing wide)"
+  wide="echo $(printf 'w%.0s' {1..150})"
+  type_text "$wide"
+  poll 100 eval '[[ $(joined) == *"$wide"* ]]' || fail "wide line: not typed"
+  keys M-m
+  poll 100 eval '[[ $(pane_text) == *"Pick a directory"* ]]' || fail "wide line: no picker"
+  keys Down Enter
+  wait_prompt
+  poll 100 eval '[[ $(joined) == *"to \$ $wide"* ]]' ||
+    fail "wide line: not restored after the jump"
+  rows=$(joined | grep -c 'echo ww')
+  ((rows == 1)) || fail "wide line: $rows rows show it after the jump:
+$(joined)"
+  keys C-e C-u
+
+  bad='\em": "touch PWNEDK\n'
+  run "RILK_KEY='$bad'; source \"\$SRC/shell/rilk.bash\""
+  poll 100 eval '[[ $(joined) == *"rilk: RILK_KEY is not a key sequence: "* ]]' ||
+    fail "RILK_KEY '$bad' was not refused"
+  keys M-m
+  poll 100 eval '[[ $(pane_text) == *"Pick a directory"* ]]' ||
+    fail "after a refused RILK_KEY, Alt-m shows no picker"
+  keys C-c
+  sleep 0.3
+  [[ ! -e $t/work/from/PWNEDK ]] || fail "RILK_KEY '$bad' ran its command"
+fi
+
+# zsh and fish: a RILK_KEY that begins with "-" is a key, not an option of
+# the binding command. The listing is asked for without typing the key.
+if [[ $sh_name == zsh || $sh_name == fish ]]; then
+  if [[ $sh_name == zsh ]]; then
+    run 'RILK_KEY=-s; source $SRC/shell/rilk.zsh'
+    run 'bindkey -M emacs -L | grep rilk-jump'
+    want='"-s" rilk-jump'
+  else
+    run 'set -g RILK_KEY -s; source $SRC/shell/rilk.fish'
+    run 'bind -M insert | grep __rilk_key'
+    want=' -s __rilk_key'
+  fi
+  poll 100 eval '[[ $(pane_text) == *"$want"* ]]' ||
+    fail "RILK_KEY=-s is not bound as a key:
+$(pane_text)"
+fi
+
 # History holds what was typed and run, and nothing of the jumps.
 typed=("${history[@]}")
 run "$history_cmd"

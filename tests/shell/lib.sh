@@ -61,8 +61,8 @@ cleanup() {
 # started in a pane (the shell, rilk, the subshells) stays in it.
 pane_sessions=()
 
-# pane_processes: the processes, but zombies, still in the panes' sessions,
-# "PID STATE" a line.
+# pane_processes: the processes still in the panes' sessions, but the dead
+# ones, "PID STATE" a line.
 pane_processes() {
   local stat line rest fields
   ((${#pane_sessions[@]} > 0)) || return 0
@@ -73,7 +73,7 @@ pane_processes() {
     # session.
     rest=${line##*) }
     read -ra fields <<<"$rest"
-    [[ ${fields[0]} != Z && $sessions == *" ${fields[3]} "* ]] || continue
+    [[ ${fields[0]} != [ZX] && $sessions == *" ${fields[3]} "* ]] || continue
     stat=${stat#/proc/}
     echo "${stat%/stat} ${fields[0]}"
   done
@@ -89,7 +89,8 @@ end_panes() {
   while read -r pid state; do
     kill -KILL "$pid" 2>/dev/null || true
   done < <(pane_processes)
-  poll 40 no_pane_processes && return 0
+  # A killed process can take a while to go on a loaded machine.
+  poll 200 no_pane_processes && return 0
   echo "FAIL ($label): processes left running: $(pane_processes | tr '\n' ' ')" >&2
   return 1
 }
