@@ -51,7 +51,12 @@ built() {
   ((EUID != 0)) ||
     as=(unshare -n setpriv --reuid="$uid" --regid="$uid" --clear-groups)
   (cd "$dir" && "${as[@]}" env HOME="$dir/home" TMPDIR="$dir/tmp" "$@") \
-    >"$dir.log" 2>&1 || { tail -60 "$dir.log"; fail "$what in $dir failed"; }
+    >"$dir.log" 2>&1 || {
+    # The first failing test with its output, then how the build ended.
+    grep -m1 -A60 -E '\*\*\*(Failed|Timeout|Exception)' "$dir.log" || true
+    tail -30 "$dir.log"
+    fail "$what in $dir failed"
+  }
 }
 same_bytes() {  # file names, in $t/one and $t/a-second-place
   local name
