@@ -42,15 +42,16 @@ in_place() {
   mkdir -p "$1/home" "$1/tmp"
   ((EUID != 0)) || chown -R "$2:$2" "$1"
 }
-# built DIR UID WHAT COMMAND...: runs COMMAND in DIR as UID, offline, with
-# DIR's home and temporary directory, its output in DIR.log.
+# built DIR UID WHAT COMMAND...: runs COMMAND as UID, offline, with DIR's
+# home and temporary directory, in DIR or in DIR/$cwd; its output goes to
+# DIR.log.
 built() {
   local dir=$1 uid=$2 what=$3
   shift 3
   local as=(unshare --user --map-current-user --net)
   ((EUID != 0)) ||
     as=(unshare -n setpriv --reuid="$uid" --regid="$uid" --clear-groups)
-  (cd "$dir" && "${as[@]}" env HOME="$dir/home" TMPDIR="$dir/tmp" "$@") \
+  (cd "$dir/${cwd:-}" && "${as[@]}" env HOME="$dir/home" TMPDIR="$dir/tmp" "$@") \
     >"$dir.log" 2>&1 || {
     # The first failing test with its output, then how the build ended.
     grep -m1 -A60 -E '\*\*\*(Failed|Timeout|Exception)' "$dir.log" || true
@@ -82,7 +83,7 @@ debian() {
     git -C "$src" archive HEAD | tar -x -C "$dir/rilk-$version"
     cp -r "$src/packaging/debian" "$dir/rilk-$version/debian"
     in_place "$dir" "$2"
-    built "$dir/rilk-$version" "$2" dpkg-buildpackage \
+    cwd=rilk-$version built "$dir" "$2" dpkg-buildpackage \
       env DEB_BUILD_OPTIONS="$3" dpkg-buildpackage -us -uc -b
     local file
     for file in "$deb" "$dbgsym" "$changes"; do
@@ -90,7 +91,7 @@ debian() {
     done
   }
   debian_build "$t/one" "${uids[0]}" parallel=4
-  grep -E '^[0-9]+% tests passed' "$t/one/rilk-$version.log" ||
+  grep -E '^[0-9]+% tests passed' "$t/one.log" ||
     fail "the build ran no tests"
 
   # Errors and warnings fail; the rest is shown.
