@@ -47,7 +47,10 @@ def --env __rilk_record [] {
     let dir = $env.PWD
     if $dir != $state.dir {
       let err = try {
-        do { null | ^rilk -add } | complete | get stderr | __rilk_text
+        # Only the report is caught; a failing rilk raises nothing here.
+        # rilk -add reads nothing, so its input stays as it is: handing it
+        # an empty one would cost more than the recording.
+        ^rilk -add o> /dev/null e>| collect | __rilk_text
       } catch {
         "rilk: command not found\n"
       }
