@@ -19,6 +19,12 @@
 # variable, local ones too, is named __rilk_*.
 
 [[ $- == *i* ]] || \return 0
+# A variable of the file's own made readonly by the user would fail every
+# recording: then the file sets nothing up, and says so once.
+if [[ $(\builtin readonly -p) == *" __rilk"* ]]; then
+  \builtin printf '%s\n' 'rilk: a variable named __rilk_* is read-only, so nothing is set up' >&2
+  \return 0
+fi
 if \builtin shopt -q expand_aliases; then
   __rilk_expand_aliases=1
 else

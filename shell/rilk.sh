@@ -22,6 +22,15 @@ case $- in
   *) return 0 ;;
 esac
 
+# A variable of the file's own made readonly by the user would fail every
+# recording: then the file sets nothing up, and says so once.
+case $(readonly -p) in
+  *" __rilk"*)
+    \command printf '%s\n' 'rilk: a variable named __rilk_* is read-only, so nothing is set up' >&2
+    return 0
+    ;;
+esac
+
 # Records $PWD when it differs from the directory recorded last. A failure
 # is reported once; the same report is not repeated until a recording has
 # succeeded again or the report changes.

@@ -15,6 +15,12 @@
 # (errexit included), so that the user's cannot change them.
 
 [[ -o interactive ]] || \return 0
+# A variable of the file's own made readonly by the user would fail every
+# recording: then the file sets nothing up, and says so once.
+if [[ -n ${(M)${(k)parameters[(R)*readonly*]}:#__rilk*} ]]; then
+  \builtin print -r -- 'rilk: a variable named __rilk_* is read-only, so nothing is set up' >&2
+  \return 0
+fi
 if [[ -o aliases ]]; then
   __rilk_aliases=1
 else

@@ -55,6 +55,9 @@
 #                  commands that run a script and a -c text, defaults
 #                  "$sh_path" and "$sh_path" -c), and noninteractive_setup
 #                  (optional, what else the shell reads at start).
+#   readonly_line (optional) makes __rilk_last_dir readonly; with it,
+#                  run_interactive, the command of an interactive shell
+#                  that reads its commands from standard input.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -490,5 +493,21 @@ if [[ -n ${script_line-} ]]; then
     [[ $got == end ]] || fail "not interactive ($form): the output is '$got'"
     [[ ! -e $t/calls ]] || fail "not interactive ($form): rilk ran: $(cat "$t/calls")"
   done
+fi
+
+# --- A variable of the file's made readonly before it is loaded: one line
+# says so, nothing is set up, and no prompt or cd complains.
+if [[ -n ${readonly_line-} ]]; then
+  rm -f "$t/calls"
+  sed -i "s|^exec env -i .*|exec env -i LANG=C.UTF-8 HOME='$t/envhome' PATH='$t/bin:/usr/bin:/bin' T='$t' SRC='$src' ENV=/dev/null ${run_interactive[*]}|" \
+    "$t/launch_plain"
+  got=$(printf '%s\n' "$readonly_line" "$script_line" "cd $t/work/one" \
+    "cd $t/work/three" "echo end" |
+    timeout 60 unshare -rm "$t/launch_plain" 2>&1) ||
+    fail "readonly: the shell failed: $got"
+  n=$(grep -vF -- "$readonly_line" <<<"$got" | grep -ci 'read.\?only' || true)
+  [[ $n == 1 && $got == *"rilk: a variable named __rilk_* is read-only, so nothing is set up"* && $got == *end* ]] ||
+    fail "readonly: the output is '$got'"
+  [[ ! -e $t/calls ]] || fail "readonly: rilk ran: $(cat "$t/calls")"
 fi
 echo "PASS ($adapter)"

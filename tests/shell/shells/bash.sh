@@ -63,4 +63,5 @@ line_reload() {
 }
 refused=(command printf set eval local builtin)
 script_line='source "$SRC/shell/rilk.bash"'
-
+readonly_line='readonly __rilk_last_dir=x'
+run_interactive=(bash --norc -i)

@@ -38,8 +38,19 @@ line_cd() { echo "cd ((open --raw '$1' | decode utf-8) + '/')"; }
 line_autocd() { echo "./$1/"; }
 
 # The user's own hook ran at every change of directory, beside rilk's,
-# though the file was sourced twice.
+# though the file was sourced twice. Then a RILK_KEY that is not a key, in
+# a nushell started from this one as an interactive shell: one line says
+# so, and no key is bound.
 check_hostile() {
   grep -qxF "$t/work/Case" "$t/user_hook" && grep -qxF "$t/work/case" "$t/user_hook" ||
     fail "hostile rc: the user's own hook did not run: $(cat "$t/user_hook")"
+  {
+    echo '$env.RILK_KEY = "x\e"'
+    echo "source '$src/shell/rilk.nu'"
+    echo '$env.config.keybindings | where name starts-with rilk | length | print'
+  } >"$t/bad_key.nu"
+  run "^'$sh_path' -n -i '$t/bad_key.nu' o> '$t/bad_key.out' e> '$t/bad_key.err'"
+  local want='rilk: RILK_KEY is not a key as the keybindings take it, {modifier: alt, keycode: char_m}: "x^["'
+  [[ $(<"$t/bad_key.err") == "$want" && $(<"$t/bad_key.out") == 0 ]] ||
+    fail "bad RILK_KEY: '$(<"$t/bad_key.err")', $(<"$t/bad_key.out") bindings"
 }

@@ -32,3 +32,5 @@ line_reload() {
 }
 refused=(command printf set eval)
 script_line='. "$SRC/shell/rilk.sh"'
+readonly_line='readonly __rilk_last_dir=x'
+run_interactive=("$shell" -i)

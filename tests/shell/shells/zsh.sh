@@ -42,3 +42,5 @@ refused=(command print printf set eval local)
 script_line='source $SRC/shell/rilk.zsh'
 run_script=(zsh -f)
 run_c=(zsh -f -c)
+readonly_line='readonly __rilk_last_dir=x'
+run_interactive=(zsh -f -i)
