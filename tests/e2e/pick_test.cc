@@ -388,6 +388,7 @@ TEST_F(PickModeTest, ResultLineThatCannotBeWrittenFailsTheRun) {
     std::string script;
     std::string err;  // what the session's standard error receives
     std::vector<std::string> attempted;
+    std::string ready = "";  // on the terminal before Return
   } cases[] = {
       {"a full disk",
        "exec \"$0\" 2>/dev/full",
@@ -399,15 +400,17 @@ TEST_F(PickModeTest, ResultLineThatCannotBeWrittenFailsTheRun) {
        {"/p1\n", "panic: write /dev/stderr: bad file descriptor\n"}},
       {"a reader that has gone",
        "exec 3>&1 4>&2; { \"$0\" 2>&1 >&3 3>&- 4>&-; echo \"status $?\" >&4; } "
-       "| true",
+       "| { exec <&-; echo reader gone >&3; }",
        "status " + std::to_string(128 + SIGPIPE) + "\n",
-       {"/p1\n"}},
+       {"/p1\n"},
+       "reader gone"},
   };
   seedSeven();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PtySession session(sandbox_, {}, {"sh", "-c", c.script, RILK_BINARY});
     ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+    ASSERT_TRUE(session.waitFor(c.ready)) << session.screen();
     session.send("\r");
     EXPECT_EQ(session.wait(), c.err.empty() ? 2 : 0);
     EXPECT_EQ(session.err(), c.err);
