@@ -119,8 +119,8 @@ rpm_spec() {
   spec_version=$(rpmspec -q --srpm --qf '%{VERSION}' "$spec" 2>/dev/null)
   [[ $spec_version == "$version" ]] ||
     fail "packaging/rpm/rilk.spec is at $spec_version, the project at $version"
-  local macros=()
-  [[ -n $(rpm --eval '%{?cmake_build}') ]] || macros=(--load "$here/cmake.macros")
+  local own_macros=
+  [[ -n $(rpm --eval '%{?cmake_build}') ]] || own_macros=1
   # What a distribution's build service sets for reproducible packages.
   SOURCE_DATE_EPOCH=$(git -C "$src" log -1 --format=%ct)
   export SOURCE_DATE_EPOCH
@@ -133,6 +133,13 @@ rpm_spec() {
     git -C "$src" archive --prefix="rilk-$version/" HEAD |
       gzip -n >"$dir/top/SOURCES/rilk-$version.tar.gz"
     cp "$spec" "$dir/top/rilk.spec"
+    # The builder reads a copy, wherever the clone lies (a home of mode 700,
+    # a mktemp -d directory).
+    local macros=()
+    if [[ -n $own_macros ]]; then
+      cp "$here/cmake.macros" "$dir/top/cmake.macros"
+      macros=(--load "$dir/top/cmake.macros")
+    fi
     in_place "$dir" "$uid"
     # The build requirements are not in this rpm's database.
     built "$dir" "$uid" rpmbuild rpmbuild -bb --nodeps \
