@@ -106,7 +106,9 @@ EOF
 \$RIGHT_PROMPT = ''
 source $data/rilk.xsh
 EOF
-    cmd=("${stub_env[@]}" "$sh_path" --rc "$t/rc.xsh" -i)
+    # On readline, whose listing the checks below read; prompt_toolkit, where
+    # installed, would be xonsh's default and draws a menu instead.
+    cmd=("${stub_env[@]}" "$sh_path" --rc "$t/rc.xsh" -i --shell-type readline)
     ;;
   nushell)
     cat >"$t/config.nu" <<EOF
