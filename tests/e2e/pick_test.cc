@@ -314,22 +314,22 @@ TEST_F(PickModeTest, QuickRecordingsListNewestFirst) {
 // Pick mode has no use for the working directory, so a directory that is
 // gone or cannot be searched, the very place a user wants out of, still
 // shows the picker and returns the choice.
-TEST_F(PickModeTest, WorksFromADirectoryThatIsGoneOrUnsearchable) {
+TEST_F(PickModeTest, WorksFromARemovedDirectory) {
   seedSeven();
-  {
-    SCOPED_TRACE("removed");
-    RunOptions options;
-    options.cwd = sandbox_.makeDir("doomed");
-    PtySession session(sandbox_, options,
-                       {"sh", "-c", "rmdir \"$PWD\" && exec \"$0\"",
-                        RILK_BINARY});
-    ASSERT_TRUE(session.waitFor("/p5")) << session.screen() << session.err();
-    session.send("j\r");
-    EXPECT_EQ(session.wait(), 0) << session.err();
-    EXPECT_EQ(session.err(), "/p2\n");
-  }
+  RunOptions options;
+  options.cwd = sandbox_.makeDir("doomed");
+  PtySession session(
+      sandbox_, options,
+      {"sh", "-c", "rmdir \"$PWD\" && exec \"$0\"", RILK_BINARY});
+  ASSERT_TRUE(session.waitFor("/p5")) << session.screen() << session.err();
+  session.send("j\r");
+  EXPECT_EQ(session.wait(), 0) << session.err();
+  EXPECT_EQ(session.err(), "/p2\n");
+}
+
+TEST_F(PickModeTest, WorksFromAnUnsearchableDirectory) {
   if (!isRoot()) GTEST_SKIP() << "switching to a plain uid needs root";
-  SCOPED_TRACE("unsearchable");
+  seedSeven();
   ASSERT_EQ(::chown(sandbox_.home().c_str(), kPlainUid, kPlainUid), 0);
   ASSERT_EQ(::chown(sandbox_.dbFile().c_str(), kPlainUid, kPlainUid), 0);
   RunOptions options;
@@ -388,6 +388,7 @@ TEST_F(PickModeTest, ResultLineThatCannotBeWrittenFailsTheRun) {
     std::string script;
     std::string err;  // what the session's standard error receives
     std::vector<std::string> attempted;
+    std::string ready = "";  // on the terminal before Return
   } cases[] = {
       {"a full disk",
        "exec \"$0\" 2>/dev/full",
@@ -399,15 +400,17 @@ TEST_F(PickModeTest, ResultLineThatCannotBeWrittenFailsTheRun) {
        {"/p1\n", "panic: write /dev/stderr: bad file descriptor\n"}},
       {"a reader that has gone",
        "exec 3>&1 4>&2; { \"$0\" 2>&1 >&3 3>&- 4>&-; echo \"status $?\" >&4; } "
-       "| true",
+       "| { exec <&-; echo reader gone >&3; }",
        "status " + std::to_string(128 + SIGPIPE) + "\n",
-       {"/p1\n"}},
+       {"/p1\n"},
+       "reader gone"},
   };
   seedSeven();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PtySession session(sandbox_, {}, {"sh", "-c", c.script, RILK_BINARY});
     ASSERT_TRUE(session.waitFor("/p5")) << session.screen();
+    ASSERT_TRUE(session.waitFor(c.ready)) << session.screen();
     session.send("\r");
     EXPECT_EQ(session.wait(), c.err.empty() ? 2 : 0);
     EXPECT_EQ(session.err(), c.err);

@@ -106,8 +106,7 @@ EOF
 \$RIGHT_PROMPT = ''
 source $data/rilk.xsh
 EOF
-    # On readline, whose listing the checks below read; prompt_toolkit, where
-    # installed, would be xonsh's default and draws a menu instead.
+    # readline, as in the shell driver, whether prompt_toolkit is there or not.
     cmd=("${stub_env[@]}" "$sh_path" --rc "$t/rc.xsh" -i --shell-type readline)
     ;;
   nushell)
