@@ -109,7 +109,7 @@ debian() {
     { tail -60 "$t/autopkgtest.log"; fail "the autopkgtest failed"; }
   echo "autopkgtest: $(grep -E '^[0-9]+% tests passed' "$t/autopkgtest.log")"
 
-  debian_build "$t/a-second-place" "${uids[1]}" parallel=4,nocheck
+  debian_build "$t/a-second-place" "${uids[1]}" "parallel=4 nocheck"
   same_bytes "$deb" "$dbgsym"
 }
 
