@@ -51,12 +51,14 @@ class StoreTest : public testing::Test {
       Database db(path, kBusyMs);
       ASSERT_TRUE(create(db).ok());
     }
-    SqlFile sql(path);
+    // One transaction, so that a seed of many rows waits for one sync.
+    std::string inserts = "BEGIN;";
     for (size_t i = 0; i < dirs.size(); ++i) {
-      sql.exec("INSERT INTO dirs VALUES('" + dirs[i] +
-               "', datetime('2020-01-01 00:00:00', '-" + std::to_string(i) +
-               " seconds'))");
+      inserts += "INSERT INTO dirs VALUES('" + dirs[i] +
+                 "', datetime('2020-01-01 00:00:00', '-" +
+                 std::to_string(i) + " seconds'));";
     }
+    SqlFile(path).exec(inserts + "COMMIT;");
   }
 
   TempDir temp_{"rilk-store"};

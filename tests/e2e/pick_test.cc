@@ -314,22 +314,22 @@ TEST_F(PickModeTest, QuickRecordingsListNewestFirst) {
 // Pick mode has no use for the working directory, so a directory that is
 // gone or cannot be searched, the very place a user wants out of, still
 // shows the picker and returns the choice.
-TEST_F(PickModeTest, WorksFromADirectoryThatIsGoneOrUnsearchable) {
+TEST_F(PickModeTest, WorksFromARemovedDirectory) {
   seedSeven();
-  {
-    SCOPED_TRACE("removed");
-    RunOptions options;
-    options.cwd = sandbox_.makeDir("doomed");
-    PtySession session(sandbox_, options,
-                       {"sh", "-c", "rmdir \"$PWD\" && exec \"$0\"",
-                        RILK_BINARY});
-    ASSERT_TRUE(session.waitFor("/p5")) << session.screen() << session.err();
-    session.send("j\r");
-    EXPECT_EQ(session.wait(), 0) << session.err();
-    EXPECT_EQ(session.err(), "/p2\n");
-  }
+  RunOptions options;
+  options.cwd = sandbox_.makeDir("doomed");
+  PtySession session(
+      sandbox_, options,
+      {"sh", "-c", "rmdir \"$PWD\" && exec \"$0\"", RILK_BINARY});
+  ASSERT_TRUE(session.waitFor("/p5")) << session.screen() << session.err();
+  session.send("j\r");
+  EXPECT_EQ(session.wait(), 0) << session.err();
+  EXPECT_EQ(session.err(), "/p2\n");
+}
+
+TEST_F(PickModeTest, WorksFromAnUnsearchableDirectory) {
   if (!isRoot()) GTEST_SKIP() << "switching to a plain uid needs root";
-  SCOPED_TRACE("unsearchable");
+  seedSeven();
   ASSERT_EQ(::chown(sandbox_.home().c_str(), kPlainUid, kPlainUid), 0);
   ASSERT_EQ(::chown(sandbox_.dbFile().c_str(), kPlainUid, kPlainUid), 0);
   RunOptions options;

@@ -9,9 +9,11 @@
 #   rpm     packaging/rpm/rilk.spec with rpmbuild -bb into a scratch top
 #           directory, with the CMake macros of cmake.macros where this rpm
 #           has none; rpmlint without an error that is the tree's.
+# Then it builds the same again as another user in another directory,
+# without the tests (nocheck), and the packages must be the same bytes.
 #   distro_test.sh debian|rpm SOURCE_DIR VERSION
-# As root the builds run as nobody (65534); otherwise as the user running
-# the test, in a user namespace that maps that same uid.
+# As root the builds run as nobody (65534) and as uid 4242; otherwise both
+# as the user running the test, in a user namespace that maps that uid.
 set -euo pipefail
 format=$1 src=$2 version=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,65 +27,90 @@ esac
 git -C "$src" rev-parse --verify -q HEAD >/dev/null ||
   skip "$src is not a git checkout with a commit"
 scratch
-
-# as_builder COMMAND...: runs COMMAND as the ordinary user, offline, with a
-# home and a temporary directory of its own under $t.
-mkdir "$t/home" "$t/tmp"
 if ((EUID == 0)); then
   chmod 755 "$own" "$TMPDIR" "$t"
-  builder=(unshare -n setpriv --reuid=65534 --regid=65534 --clear-groups)
+  uids=(65534 4242)
 else
-  builder=(unshare --user --map-current-user --net)
+  uids=("$EUID" "$EUID")
+  unshare --user --map-current-user --net true 2>/dev/null ||
+    skip "no network namespace for the builds (unshare --user --net)"
 fi
-"${builder[@]}" true 2>/dev/null || skip "no network namespace for the build ($(id -un))"
-as_builder() {
-  "${builder[@]}" env HOME="$t/home" TMPDIR="$t/tmp" "$@"
+
+# in_place DIR UID: makes DIR (with a home and a temporary directory) for
+# builds as UID.
+in_place() {
+  mkdir -p "$1/home" "$1/tmp"
+  ((EUID != 0)) || chown -R "$2:$2" "$1"
 }
-give_to_builder() {
-  ((EUID != 0)) || chown -R 65534:65534 "$t"
+# built DIR UID WHAT COMMAND...: runs COMMAND as UID, offline, with DIR's
+# home and temporary directory, in DIR or in DIR/$cwd; its output goes to
+# DIR.log.
+built() {
+  local dir=$1 uid=$2 what=$3
+  shift 3
+  local as=(unshare --user --map-current-user --net)
+  ((EUID != 0)) ||
+    as=(unshare -n setpriv --reuid="$uid" --regid="$uid" --clear-groups)
+  (cd "$dir/${cwd:-}" && "${as[@]}" env HOME="$dir/home" TMPDIR="$dir/tmp" "$@") \
+    >"$dir.log" 2>&1 || {
+    # The first failing test with its output, then how the build ended.
+    grep -m1 -A60 -E '\*\*\*(Failed|Timeout|Exception)' "$dir.log" || true
+    tail -30 "$dir.log"
+    fail "$what in $dir failed"
+  }
 }
-log=$t/build.log
-built() {  # what, command...
-  local what=$1
-  shift
-  as_builder "$@" >"$log" 2>&1 || { tail -60 "$log"; fail "$what failed"; }
+same_bytes() {  # file names, in $t/one and $t/a-second-place
+  local name
+  for name in "$@"; do
+    cmp -s "$t/one/$name" "$t/a-second-place/$name" ||
+      fail "two builds give different $name"
+  done
+  (cd "$t/one" && sha256sum "$@")
 }
 
 debian() {
-  local tree=$t/rilk-$version
-  mkdir "$tree"
-  git -C "$src" archive HEAD | tar -x -C "$tree"
-  cp -r "$src/packaging/debian" "$tree/debian"
   local upstream
-  upstream=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)
+  upstream=$(dpkg-parsechangelog -l "$src/packaging/debian/changelog" -S Version)
   [[ ${upstream%-*} == "$version" ]] ||
     fail "packaging/debian/changelog is at $upstream, the project at $version"
-  give_to_builder
-  (cd "$tree" && built dpkg-buildpackage env \
-    DEB_BUILD_OPTIONS="parallel=4" dpkg-buildpackage -us -uc -b)
-  grep -E '^[0-9]+% tests passed' "$log" || fail "the build ran no tests"
   local arch
   arch=$(dpkg --print-architecture)
-  local deb=$t/rilk_${version}-1_$arch.deb
-  for file in "$deb" "$t/rilk-dbgsym_${version}-1_$arch.deb" \
-    "$t/rilk_${version}-1_$arch.changes"; do
-    [[ -f $file ]] || fail "no $(basename "$file"); made: $(ls "$t")"
-  done
+  local deb=rilk_${version}-1_$arch.deb dbgsym=rilk-dbgsym_${version}-1_$arch.deb
+  local changes=rilk_${version}-1_$arch.changes
+  debian_build() {  # dir, uid, DEB_BUILD_OPTIONS
+    local dir=$1
+    mkdir -p "$dir/rilk-$version"
+    git -C "$src" archive HEAD | tar -x -C "$dir/rilk-$version"
+    cp -r "$src/packaging/debian" "$dir/rilk-$version/debian"
+    in_place "$dir" "$2"
+    cwd=rilk-$version built "$dir" "$2" dpkg-buildpackage \
+      env DEB_BUILD_OPTIONS="$3" dpkg-buildpackage -us -uc -b
+    local file
+    for file in "$deb" "$dbgsym" "$changes"; do
+      [[ -f $dir/$file ]] || fail "no $file; made: $(ls "$dir")"
+    done
+  }
+  debian_build "$t/one" "${uids[0]}" parallel=4
+  grep -E '^[0-9]+% tests passed' "$t/one.log" ||
+    fail "the build ran no tests"
 
   # Errors and warnings fail; the rest is shown.
   local report
-  report=$(TMPDIR=$t/tmp lintian -I --pedantic "$t/rilk_${version}-1_$arch.changes" 2>/dev/null || true)
+  report=$(TMPDIR=$t/tmp lintian -I --pedantic "$t/one/$changes" 2>/dev/null || true)
   echo "lintian -I --pedantic:"
   echo "${report:-(nothing)}"
   ! grep -E '^[EW]: ' <<<"$report" >/dev/null || fail "lintian reports errors or warnings"
 
   # The autopkgtest, against the rilk of the .deb.
-  dpkg-deb -x "$deb" "$t/installed"
+  dpkg-deb -x "$t/one/$deb" "$t/installed"
   mkdir "$t/autopkgtest"
-  (cd "$tree" && RILK_TEST_BINARY=$t/installed/usr/bin/rilk \
+  (cd "$t/one/rilk-$version" && RILK_TEST_BINARY=$t/installed/usr/bin/rilk \
     AUTOPKGTEST_TMP=$t/autopkgtest debian/tests/e2e) >"$t/autopkgtest.log" 2>&1 ||
     { tail -60 "$t/autopkgtest.log"; fail "the autopkgtest failed"; }
-  grep -E '^[0-9]+% tests passed' "$t/autopkgtest.log"
+  echo "autopkgtest: $(grep -E '^[0-9]+% tests passed' "$t/autopkgtest.log")"
+
+  debian_build "$t/a-second-place" "${uids[1]}" parallel=4,nocheck
+  same_bytes "$deb" "$dbgsym"
 }
 
 rpm_spec() {
@@ -92,39 +119,57 @@ rpm_spec() {
   spec_version=$(rpmspec -q --srpm --qf '%{VERSION}' "$spec" 2>/dev/null)
   [[ $spec_version == "$version" ]] ||
     fail "packaging/rpm/rilk.spec is at $spec_version, the project at $version"
-  mkdir -p "$t/top/SOURCES"
-  git -C "$src" archive --prefix="rilk-$version/" HEAD |
-    gzip -n >"$t/top/SOURCES/rilk-$version.tar.gz"
-  cp "$spec" "$t/top/rilk.spec"
-  # A copy the builder can read, wherever the clone lies (a home of mode
-  # 700, a mktemp -d directory).
-  local macros=()
-  if [[ -z $(rpm --eval '%{?cmake_build}') ]]; then
-    cp "$here/cmake.macros" "$t/cmake.macros"
-    macros=(--load "$t/cmake.macros")
-  fi
-  give_to_builder
-  # The build requirements are not in this rpm's database.
-  built rpmbuild rpmbuild -bb --nodeps --define "_topdir $t/top" \
-    --define "_tmppath $t/tmp" "${macros[@]}" "$t/top/rilk.spec"
-  grep -E '^[0-9]+% tests passed' "$log" || fail "the build ran no tests"
+  local own_macros=
+  [[ -n $(rpm --eval '%{?cmake_build}') ]] || own_macros=1
+  # What a distribution's build service sets for reproducible packages.
+  SOURCE_DATE_EPOCH=$(git -C "$src" log -1 --format=%ct)
+  export SOURCE_DATE_EPOCH
+  local reproducible=(--define "use_source_date_epoch_as_buildtime 1"
+    --define "clamp_mtime_to_source_date_epoch 1" --define "_buildhost build")
+  rpm_build() {  # dir, uid, rpmbuild options...
+    local dir=$1 uid=$2
+    shift 2
+    mkdir -p "$dir/top/SOURCES"
+    git -C "$src" archive --prefix="rilk-$version/" HEAD |
+      gzip -n >"$dir/top/SOURCES/rilk-$version.tar.gz"
+    cp "$spec" "$dir/top/rilk.spec"
+    # The builder reads a copy, wherever the clone lies (a home of mode 700,
+    # a mktemp -d directory).
+    local macros=()
+    if [[ -n $own_macros ]]; then
+      cp "$here/cmake.macros" "$dir/top/cmake.macros"
+      macros=(--load "$dir/top/cmake.macros")
+    fi
+    in_place "$dir" "$uid"
+    # The build requirements are not in this rpm's database.
+    built "$dir" "$uid" rpmbuild rpmbuild -bb --nodeps \
+      --define "_topdir $dir/top" --define "_tmppath $dir/tmp" \
+      --define "_smp_mflags -j4" "${macros[@]}" "${reproducible[@]}" "$@" \
+      "$dir/top/rilk.spec"
+  }
+  rpm_build "$t/one" "${uids[0]}"
+  grep -E '^[0-9]+% tests passed' "$t/one.log" || fail "the build ran no tests"
   local rpm
-  rpm=$(find "$t/top/RPMS" -name "rilk-$version-1*.rpm" ! -name '*debug*')
-  [[ -n $rpm ]] || fail "no rilk-$version-1 RPM; made: $(find "$t/top/RPMS" -type f)"
+  rpm=$(cd "$t/one/top/RPMS" && find . -name "rilk-$version-1*.rpm" ! -name '*debug*')
+  [[ -n $rpm ]] || fail "no rilk-$version-1 RPM; made: $(find "$t/one/top/RPMS" -type f)"
 
   # Errors fail, but for those of the distribution's build service: the
   # signature, the Packager tag it sets, and the Group tag that Fedora has
   # dropped.
   local report
-  report=$(HOME=$t/home rpmlint "$rpm" 2>&1 || true)
+  report=$(HOME=$t/one/home rpmlint "$t/one/top/RPMS/$rpm" 2>&1 || true)
   echo "rpmlint:"
   echo "$report"
   local errors
   errors=$(grep -E ': E: ' <<<"$report" |
     grep -vE ': E: (no-signature|no-packager-tag|no-group-tag)( |$)' || true)
   [[ -z $errors ]] || fail "rpmlint reports:"$'\n'"$errors"
+
+  rpm_build "$t/a-second-place" "${uids[1]}" --nocheck
+  same_bytes "top/RPMS/$rpm"
 }
 
+echo "builds as uids ${uids[*]}"
 case $format in
   debian) debian ;;
   rpm) rpm_spec ;;

@@ -106,7 +106,8 @@ EOF
 \$RIGHT_PROMPT = ''
 source $data/rilk.xsh
 EOF
-    cmd=("${stub_env[@]}" "$sh_path" --rc "$t/rc.xsh" -i)
+    # readline, as in the shell driver, whether prompt_toolkit is there or not.
+    cmd=("${stub_env[@]}" "$sh_path" --rc "$t/rc.xsh" -i --shell-type readline)
     ;;
   nushell)
     cat >"$t/config.nu" <<EOF

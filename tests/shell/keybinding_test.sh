@@ -6,11 +6,11 @@
 #
 #   keybinding_test.sh SHELL RILK SOURCE_DIR
 #
-# SHELL is bash, zsh or fish. Every case compares the whole screen and the
-# cursor with what they must be: after a jump, the prompt drawn in the new
-# directory with the typed text and the cursor where they were; after a
-# cancel, the screen exactly as before the key. Exit status 77 means a
-# needed tool is missing.
+# SHELL is bash, zsh, fish, elvish, xonsh or nushell. Every case compares
+# the whole screen and the cursor with what they must be: after a jump,
+# the prompt drawn in the new directory with the typed text and the cursor
+# where they were; after a cancel, the screen exactly as before the key.
+# Exit status 77 means a needed tool is missing.
 set -euo pipefail
 
 sh_name=$1
@@ -201,6 +201,49 @@ EOF
     failing() { echo "set __s = 1 # $1"; }
     modes=(emacs)
     kill_line=(End C-u)
+    ;;
+  xonsh)
+    # On prompt_toolkit, which has the key bindings. The hooks are xonsh's
+    # events: on_postcommand keeps the status, on_pre_prompt writes.
+    cat >"$t/rc.xsh" <<'EOF'
+$RIGHT_PROMPT = ""
+$TITLE = "xonsh"
+# No suggestion from history drawn after the typed text.
+$AUTO_SUGGEST = False
+def _one():
+    $PROMPT = lambda: $PWD + " $ "
+def _two():
+    $PROMPT = lambda: "[" + $PWD + "]\n> "
+def _emacs():
+    $VI_MODE = False
+def _vi():
+    $VI_MODE = True
+def _keypad():
+    print("\x1b[?1h", end="", flush=True)
+aliases["one"] = _one
+aliases["two"] = _two
+aliases["emacs-keys"] = _emacs
+aliases["vi-keys"] = _vi
+aliases["keypad"] = _keypad
+_one()
+_s = [0]
+_n = [0]
+@events.on_postcommand
+def _mark_status(rtn=0, **_):
+    _s[0] = rtn
+@events.on_pre_prompt
+def _mark(**_):
+    _n[0] += 1
+    p = $T + "/p/" + str(_n[0])
+    open(p + ".s", "w").write(str(_s[0]))
+    open(p + ".d", "w").write($PWD)
+    open(p + ".ok", "w").close()
+$RILK_KEY = "escape m"
+source @($SRC + "/shell/rilk.xsh")
+EOF
+    cmd=("$sh_path" --rc "$t/rc.xsh" -i --shell-type prompt_toolkit)
+    history_cmd='open($T + "/history", "w").write("".join(i["inp"].rstrip("\n") + "\n" for i in __xonsh__.history.all_items()))'
+    other_key='$RILK_KEY = "escape j"; source @($SRC + "/shell/rilk.xsh")'
     ;;
   *) fail "unknown shell" ;;
 esac
@@ -554,6 +597,24 @@ if [[ $sh_name == zsh || $sh_name == fish ]]; then
   fi
   poll 100 eval '[[ $(pane_text) == *"$want"* ]]' ||
     fail "RILK_KEY=-s is not bound as a key:
+$(pane_text)"
+fi
+
+# xonsh: a RILK_KEY that is not a key gives one line and binds nothing;
+# Alt-m and Alt-j stay bound.
+if [[ $sh_name == xonsh ]]; then
+  count='print("bound", len([b for b in __xonsh__.shell.shell.key_bindings.bindings if getattr(b.handler, "rilk", False)]))'
+  keys -R
+  tmux -S "$sock" clear-history -t t
+  run '$RILK_KEY = "escape nokey"; source @($SRC + "/shell/rilk.xsh")'
+  run "$count"
+  report='rilk: RILK_KEY is not a key as prompt_toolkit names it, like escape m: escape nokey'
+  poll 100 eval '[[ $(pane_text) == *$'"'"'\nbound 2\n'"'"'* ]]' ||
+    fail "bad RILK_KEY: the bindings changed:
+$(pane_text)"
+  lines=$(pane_text | grep -c 'RILK_KEY is not')
+  [[ $lines == 1 && $(pane_text) == *$'\n'"$report"$'\n'* ]] ||
+    fail "bad RILK_KEY: not reported in one line:
 $(pane_text)"
 fi
 

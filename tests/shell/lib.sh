@@ -80,18 +80,23 @@ pane_processes() {
 }
 
 # end_panes: ends the tmux server, then every process still in its panes'
-# sessions (a shell that ignores the hang-up, a stopped job); fails, with
-# what is left, when one of them would not go.
+# sessions (a shell that ignores the hang-up, a stopped job), again and
+# again, so that a child forked meanwhile goes too; fails, with what is
+# left, when they would not go.
 end_panes() {
   tmux -S "$sock" kill-server 2>/dev/null || true
   poll 20 no_pane_processes && return 0
-  local pid state
-  while read -r pid state; do
-    kill -KILL "$pid" 2>/dev/null || true
-  done < <(pane_processes)
+  local i left pid state
   # A killed process can take a while to go on a loaded machine.
-  poll 200 no_pane_processes && return 0
-  echo "FAIL ($label): processes left running: $(pane_processes | tr '\n' ' ')" >&2
+  for ((i = 0; i < 200; i++)); do
+    left=$(pane_processes)
+    [[ -n $left ]] || return 0
+    while read -r pid state; do
+      kill -KILL "$pid" 2>/dev/null || true
+    done <<<"$left"
+    sleep 0.05
+  done
+  echo "FAIL ($label): processes left running: $(tr '\n' ' ' <<<"$left")" >&2
   return 1
 }
 no_pane_processes() { [[ -z $(pane_processes) ]]; }
@@ -124,11 +129,12 @@ keys() {
 }
 
 # poll TRIES CHECK...: runs CHECK every 50 ms until it succeeds, at most
-# TRIES times; fails when it never does.
+# TRIES times; fails when it never does. (A bare return would give, in the
+# exit trap, the status of the command that made the script exit.)
 poll() {
   local i
   for ((i = 0; i < $1; i++)); do
-    "${@:2}" && return
+    "${@:2}" && return 0
     sleep 0.05
   done
   return 1
