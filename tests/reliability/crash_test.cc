@@ -237,7 +237,9 @@ TEST_F(CrashTest, KilledFirstRunsLeaveTheWholeSchemaOrNone) {
     const long delay =
         from_us + static_cast<long>(
                       random() % static_cast<unsigned long>(to_us - from_us));
-    pid_t pid = start(firstRun());
+    const std::vector<std::string> argv = firstRun();
+    const auto begin = std::chrono::steady_clock::now();
+    pid_t pid = start(argv);
     ASSERT_GT(pid, 0);
     sleepUs(delay);
     ::kill(-pid, SIGKILL);
@@ -247,6 +249,13 @@ TEST_F(CrashTest, KilledFirstRunsLeaveTheWholeSchemaOrNone) {
     } else {
       ++finished;
       EXPECT_EQ(status, 0);
+      // The machine got quicker than when the span was measured.
+      const long took = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::microseconds>(
+              std::chrono::steady_clock::now() - begin)
+              .count());
+      to_us = std::max(1000L, std::min(to_us, took));
+      from_us = std::min(from_us, to_us * 3 / 4);
     }
     if (!fs::exists(db)) continue;
     // A connection that may write rolls a hot journal back first, as the
