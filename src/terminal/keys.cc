@@ -13,6 +13,28 @@ bool isParameter(char32_t c) {
   return c == ';' || (c >= '0' && c <= '9') || isNumber(c);
 }
 
+// The key that a cursor sequence's last character names, the same after CSI
+// ("ESC [") and after SS3 ("ESC O", sent in application cursor mode);
+// key::kNone for any other character.
+KeyCode cursorKey(char32_t terminator) {
+  switch (terminator) {
+    case 'A':
+      return key::kUp;
+    case 'B':
+      return key::kDown;
+    case 'C':
+      return key::kRight;
+    case 'D':
+      return key::kLeft;
+    case 'F':
+      return key::kEnd;
+    case 'H':
+      return key::kHome;
+    default:
+      return key::kNone;
+  }
+}
+
 }  // namespace
 
 size_t KeyDecoder::feed(std::string_view bytes, const Deliver& deliver) {
@@ -86,21 +108,8 @@ bool KeyDecoder::step(char32_t c, const Deliver& deliver) {
       // SS3: what a terminal in application cursor mode sends for the
       // arrows, Home and End.
       state_ = State::kNormal;
-      switch (code) {
-        case 'A':
-          return deliver(key::kUp);
-        case 'B':
-          return deliver(key::kDown);
-        case 'C':
-          return deliver(key::kRight);
-        case 'D':
-          return deliver(key::kLeft);
-        case 'H':
-          return deliver(key::kHome);
-        case 'F':
-          return deliver(key::kEnd);
-        default:
-          break;
+      if (const KeyCode cursor = cursorKey(c); cursor != key::kNone) {
+        return deliver(cursor);
       }
       has_put_back_ = true;
       put_back_ = c;
@@ -150,19 +159,10 @@ bool KeyDecoder::stepCsi(char32_t c, const Deliver& deliver) {
     return true;
   }
   state_ = State::kNormal;
+  if (const KeyCode cursor = cursorKey(c); cursor != key::kNone) {
+    return deliver(cursor);
+  }
   switch (c) {
-    case 'A':
-      return deliver(key::kUp);
-    case 'B':
-      return deliver(key::kDown);
-    case 'C':
-      return deliver(key::kRight);
-    case 'D':
-      return deliver(key::kLeft);
-    case 'F':
-      return deliver(key::kEnd);
-    case 'H':
-      return deliver(key::kHome);
     case '~':
       if (param_length_ == 1 && param_first_ == '3') {
         return deliver(key::kEndOfInput);

@@ -72,6 +72,46 @@ long quickestUs(const std::vector<std::string>& argv, int status) {
   return best;
 }
 
+// The span after a run's start within which its kill falls, in
+// microseconds.
+struct KillSpan {
+  long from_us;
+  long to_us;
+
+  long pick(std::mt19937& random) const {
+    return from_us + static_cast<long>(
+                         random() % static_cast<unsigned long>(to_us - from_us));
+  }
+
+  // A run that ended before its kill, `took_us` after its start: the
+  // machine got quicker than when the span was measured, so a whole run
+  // fits in less, and later kills must fall within it.
+  void endedBeforeKill(long took_us) {
+    to_us = std::max(1000L, std::min(to_us, took_us));
+    from_us = std::min(from_us, to_us * 3 / 4);
+  }
+};
+
+// Starts `argv`, kills its process group `delay_us` later, and returns how
+// the run ended (-1 when it could not start). A run that ended before its
+// kill narrows `span`.
+int startAndKill(const std::vector<std::string>& argv, long delay_us,
+                 KillSpan* span) {
+  const auto begin = std::chrono::steady_clock::now();
+  pid_t pid = start(argv);
+  if (pid <= 0) return -1;
+  sleepUs(delay_us);
+  ::kill(-pid, SIGKILL);
+  const int status = waitChild(pid);
+  if (status != 128 + SIGKILL) {
+    span->endedBeforeKill(static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - begin)
+            .count()));
+  }
+  return status;
+}
+
 std::set<std::string> rowsOf(const std::string& db) {
   std::vector<std::string> rows = query(db, "SELECT dir FROM dirs");
   return {rows.begin(), rows.end()};
@@ -127,37 +167,24 @@ TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
   // long a whole slowed recording takes. The kills fall between the two.
   // Runs that end before their kill do not count as kills, and shorten the
   // span.
-  long from_us = quickestUs(sandbox_.wrap({}, {RILK_BINARY, "-h"}), 2) * 9 / 10;
-  long to_us =
-      std::max(from_us + 1000, quickestUs(slowRecording(dirs_[0]), 0));
+  KillSpan span;
+  span.from_us =
+      quickestUs(sandbox_.wrap({}, {RILK_BINARY, "-h"}), 2) * 9 / 10;
+  span.to_us =
+      std::max(span.from_us + 1000, quickestUs(slowRecording(dirs_[0]), 0));
 
   int killed = 0, finished = 0, hot_journals = 0, next_runs = 0;
   std::set<std::string> committed = rowsOf(db);
   for (int i = 0; killed < kKills && i < 10 * kKills; ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
     const std::string& dir = dirs_[random() % dirs_.size()];
-    const long delay =
-        from_us + static_cast<long>(
-                      random() % static_cast<unsigned long>(to_us - from_us));
-    const auto begin = std::chrono::steady_clock::now();
-    pid_t pid = start(slowRecording(dir));
-    ASSERT_GT(pid, 0);
-    sleepUs(delay);
-    ::kill(-pid, SIGKILL);
-    int status = waitChild(pid);
+    const long delay = span.pick(random);
+    const int status = startAndKill(slowRecording(dir), delay, &span);
     if (status == 128 + SIGKILL) {
       ++killed;
     } else {
       ++finished;
       EXPECT_EQ(status, 0);
-      // The machine got quicker than when the span was measured: a whole
-      // run fits in less, and later kills must fall within it.
-      const long took = static_cast<long>(
-          std::chrono::duration_cast<std::chrono::microseconds>(
-              std::chrono::steady_clock::now() - begin)
-              .count());
-      to_us = std::max(1000L, std::min(to_us, took));
-      from_us = std::min(from_us, to_us * 3 / 4);
     }
     // A kill inside a commit leaves a hot journal, which the next run must
     // roll back; that run is checked after every such kill, and after every
@@ -202,7 +229,7 @@ TEST_F(CrashTest, KilledRecordingsLoseNoCommittedRow) {
       "[ figures  ] %d runs killed (%d left a hot journal), %d ended "
       "before their kill, %d checked next runs; kills %ld to %ld us "
       "after the start\n",
-      killed, hot_journals, finished, next_runs, from_us, to_us);
+      killed, hot_journals, finished, next_runs, span.from_us, span.to_us);
 }
 
 // First runs, which make the file and its schema, killed at random
@@ -223,10 +250,12 @@ TEST_F(CrashTest, KilledFirstRunsLeaveTheWholeSchemaOrNone) {
     removeFiles();
     return slowRecording(dirs_[0]);
   };
-  long from_us = quickestUs(sandbox_.wrap({}, {RILK_BINARY, "-h"}), 2) * 9 / 10;
-  long to_us = from_us + 1000;
+  KillSpan span;
+  span.from_us =
+      quickestUs(sandbox_.wrap({}, {RILK_BINARY, "-h"}), 2) * 9 / 10;
+  span.to_us = span.from_us + 1000;
   for (int i = 0; i < 5; ++i) {
-    to_us = std::max(to_us, quickestUs(firstRun(), 0));
+    span.to_us = std::max(span.to_us, quickestUs(firstRun(), 0));
   }
 
   const std::vector<std::string> none;
@@ -234,28 +263,13 @@ TEST_F(CrashTest, KilledFirstRunsLeaveTheWholeSchemaOrNone) {
   int killed = 0, finished = 0, without_table = 0;
   for (int i = 0; killed < kFirstRunKills && i < 10 * kFirstRunKills; ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
-    const long delay =
-        from_us + static_cast<long>(
-                      random() % static_cast<unsigned long>(to_us - from_us));
-    const std::vector<std::string> argv = firstRun();
-    const auto begin = std::chrono::steady_clock::now();
-    pid_t pid = start(argv);
-    ASSERT_GT(pid, 0);
-    sleepUs(delay);
-    ::kill(-pid, SIGKILL);
-    const int status = waitChild(pid);
+    const long delay = span.pick(random);
+    const int status = startAndKill(firstRun(), delay, &span);
     if (status == 128 + SIGKILL) {
       ++killed;
     } else {
       ++finished;
       EXPECT_EQ(status, 0);
-      // The machine got quicker than when the span was measured.
-      const long took = static_cast<long>(
-          std::chrono::duration_cast<std::chrono::microseconds>(
-              std::chrono::steady_clock::now() - begin)
-              .count());
-      to_us = std::max(1000L, std::min(to_us, took));
-      from_us = std::min(from_us, to_us * 3 / 4);
     }
     if (!fs::exists(db)) continue;
     // A connection that may write rolls a hot journal back first, as the
@@ -272,7 +286,7 @@ TEST_F(CrashTest, KilledFirstRunsLeaveTheWholeSchemaOrNone) {
       "[ figures  ] %d first runs killed, %d of them leaving a file without "
       "the table, %d ended before their kill; kills %ld to %ld us after the "
       "start\n",
-      killed, without_table, finished, from_us, to_us);
+      killed, without_table, finished, span.from_us, span.to_us);
 }
 
 }  // namespace
